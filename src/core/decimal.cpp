@@ -1,0 +1,118 @@
+// Exact decimal arithmetic for amounts.
+#include "core/decimal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "core/errors.h"
+
+namespace quelmora {
+namespace {
+
+constexpr int kMaxScale = 18;
+
+std::int64_t pow10(int n) {
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return p;
+}
+
+std::int64_t checked_mul(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("importe fuera de rango");
+    return r;
+}
+
+std::int64_t checked_add(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r)) throw std::overflow_error("importe fuera de rango");
+    return r;
+}
+
+}  // namespace
+
+std::optional<Decimal> Decimal::parse(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    bool neg = false;
+    std::size_t i = 0;
+    if (s[0] == '-' || s[0] == '+') {
+        neg = s[0] == '-';
+        ++i;
+    }
+    std::int64_t m = 0;
+    int scale = 0;
+    bool point = false, digits = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (__builtin_mul_overflow(m, 10, &m) || __builtin_add_overflow(m, c - '0', &m)) return std::nullopt;
+            if (point && ++scale > kMaxScale) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    return Decimal(neg ? -m : m, scale);
+}
+
+Decimal Decimal::from_string(std::string_view s) {
+    auto d = parse(s);
+    if (!d) throw ValueError("Importe no válido: '" + std::string(s) + "'");
+    return *d;
+}
+
+std::string Decimal::to_string() const {
+    // Work on the unsigned magnitude so INT64_MIN prints correctly.
+    std::uint64_t mag = mantissa_ < 0 ? std::uint64_t(0) - std::uint64_t(mantissa_) : std::uint64_t(mantissa_);
+    std::string digits = std::to_string(mag);
+    if (scale_ > 0) {
+        if (digits.size() <= std::size_t(scale_)) digits.insert(0, std::size_t(scale_) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - std::size_t(scale_), 1, '.');
+    }
+    return mantissa_ < 0 ? "-" + digits : digits;
+}
+
+double Decimal::to_double() const {
+    // strtod rounds the exact decimal text to the nearest double.
+    return std::strtod(to_string().c_str(), nullptr);
+}
+
+Decimal Decimal::rescaled(int scale) const {
+    if (scale <= scale_) return *this;
+    return Decimal(checked_mul(mantissa_, pow10(scale - scale_)), scale);
+}
+
+Decimal operator+(const Decimal& a, const Decimal& b) {
+    int s = std::max(a.scale_, b.scale_);
+    return Decimal(checked_add(a.rescaled(s).mantissa_, b.rescaled(s).mantissa_), s);
+}
+
+Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
+
+Decimal Decimal::operator-() const {
+    if (mantissa_ == std::numeric_limits<std::int64_t>::min()) throw std::overflow_error("importe fuera de rango");
+    return Decimal(-mantissa_, scale_);
+}
+
+bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
+
+std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+    int s = std::max(a.scale_, b.scale_);
+    // 128-bit comparison: rescaling may not fit in 64 bits.
+    __int128 x = a.mantissa_, y = b.mantissa_;
+    for (int i = a.scale_; i < s; ++i) x *= 10;
+    for (int i = b.scale_; i < s; ++i) y *= 10;
+    return x < y ? std::strong_ordering::less : x > y ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+bool agree(const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
+    if (!a || !b) return false;
+    return (*a - *b).abs() <= Decimal(1, 2);
+}
+
+}  // namespace quelmora

@@ -1,0 +1,57 @@
+// What an issuer parser is, and the ordered registry that picks one for a PDF.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/statement.h"
+
+namespace quelmora {
+
+class BankParser {
+public:
+    virtual ~BankParser() = default;
+    // The registered name, stored as `banco` of every statement it produces.
+    virtual std::string_view name() const = 0;
+    // Reads the PDF and builds its statement. A parser object serves one file.
+    virtual Statement parse(const std::string& pdf_path) = 0;
+};
+
+// One registered parser class: its name, its stateless detection rule and a
+// factory for a fresh parser object.
+struct ParserClass {
+    std::string name;
+    std::function<bool(std::string_view full_text)> detect;
+    std::function<std::unique_ptr<BankParser>()> create;
+};
+
+// Appends a class to the registry and gives it back. Issuers are registered in
+// their fixed order by registered_parsers() on first use (parsers/all.cpp).
+ParserClass register_parser(ParserClass cls);
+
+// Registers parser type P, which has a static kName and a static detect(text).
+template <class P>
+ParserClass register_parser() {
+    return register_parser(ParserClass{std::string(P::kName), [](std::string_view t) { return P::detect(t); },
+                                       [] { return std::unique_ptr<BankParser>(new P()); }});
+}
+
+// A copy of the registry, in order.
+std::vector<ParserClass> registered_parsers();
+// The names, in order.
+std::vector<std::string> parser_names();
+// The names joined with ", " as messages print them.
+std::string parser_names_joined();
+
+// Manual selection: trimmed and lower-cased name; ValueError when unknown.
+std::unique_ptr<BankParser> get_parser_by_name(std::string_view banco);
+// Text-layer check, then manual selection when banco is non-empty, else the
+// first registered class whose detection accepts the full text.
+std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco = {});
+
+// Texts shorter than this (trimmed, in code points) are refused as scans.
+inline constexpr std::size_t MIN_TEXT_CHARS = 40;
+
+}  // namespace quelmora

@@ -1,0 +1,1 @@
+// Statement fixtures: PDFs made in code with MuPDF's writer.
