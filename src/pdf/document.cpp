@@ -1,0 +1,148 @@
+// Opening a PDF with its registered password and reading its pages; MuPDF
+// failures become PdfError or EncryptedPDFError here, once.
+#include "pdf/document.h"
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "pdf/mupdf_reader.h"
+
+namespace quelmora::pdf {
+namespace {
+
+const char* const MSG_WRONG_PASSWORD =
+    "El PDF está protegido con contraseña y la indicada no es correcta. Indica la contraseña para poder leerlo.";
+const char* const MSG_NO_PASSWORD = "El PDF está protegido con contraseña. Indica la contraseña para poder leerlo.";
+
+void quiet(void*, const char*) {}
+
+enum class OpenStatus { ok, failed, locked };
+
+// Opens and authenticates; never throws. `error` gets MuPDF's reason on failure.
+OpenStatus open_pdf(fz_context* ctx, const char* path, const char* password, pdf_document*& doc,
+                    int& pages, std::string& error) {
+    OpenStatus status = OpenStatus::ok;
+    const char* message = nullptr;
+    pdf_document* opened = nullptr;
+    fz_var(message);
+    fz_var(opened);
+    fz_var(status);
+    fz_try(ctx) {
+        opened = pdf_open_document(ctx, path);
+        if (pdf_needs_password(ctx, opened) && !pdf_authenticate_password(ctx, opened, password))
+            status = OpenStatus::locked;
+        else
+            pages = pdf_count_pages(ctx, opened);
+    }
+    fz_catch(ctx) {
+        status = OpenStatus::failed;
+        message = fz_caught_message(ctx);
+    }
+    if (status != OpenStatus::ok) {
+        if (message) error = message;
+        pdf_drop_document(ctx, opened);
+        opened = nullptr;
+    }
+    doc = opened;
+    return status;
+}
+
+// The decoded bytes of a font's embedded program; throws MuPDF errors.
+fz_buffer* load_font_program(fz_context* ctx, pdf_obj* dict) {
+    pdf_obj* owner = dict;
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Type0)))
+        owner = pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+    pdf_obj* descriptor = pdf_dict_get(ctx, owner, PDF_NAME(FontDescriptor));
+    pdf_obj* stream = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile3));
+    if (!stream) stream = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2));
+    if (!stream) stream = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile));
+    if (!pdf_is_stream(ctx, stream)) return nullptr;
+    return pdf_load_stream(ctx, stream);
+}
+
+}  // namespace
+
+struct Document::Impl {
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    OpenOptions options;
+    detail::FontTable fonts;
+    int pages = 0;
+
+    Impl() {
+        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        if (!ctx) throw PdfError("No se pudo abrir el PDF: sin memoria para el lector");
+        fz_set_warning_callback(ctx, quiet, nullptr);
+        fz_set_error_callback(ctx, quiet, nullptr);
+    }
+    ~Impl() {
+        fonts.drop(ctx);
+        pdf_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::open(const std::string& path, OpenOptions options) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw PdfError("No se pudo abrir el PDF: no existe el archivo " + path);
+    const std::string password = registered_password(path);
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    std::string error;
+    switch (open_pdf(impl->ctx, path.c_str(), password.c_str(), impl->doc, impl->pages, error)) {
+        case OpenStatus::ok:
+            return Document(std::move(impl));
+        case OpenStatus::locked:
+            throw EncryptedPDFError(password.empty() ? MSG_NO_PASSWORD : MSG_WRONG_PASSWORD);
+        case OpenStatus::failed:
+            break;
+    }
+    throw PdfError("No se pudo abrir el PDF: " + error);
+}
+
+int Document::page_count() const { return impl_->pages; }
+
+Page Document::page(int number) {
+    if (number < 1 || number > impl_->pages)
+        throw PdfError("El PDF no tiene la página " + std::to_string(number));
+    Page page;
+    page.number = number;
+    std::string error;
+    detail::PageReadOptions options{impl_->options.raw_type3_codes};
+    if (!detail::read_page(impl_->ctx, impl_->doc, number - 1, options, impl_->fonts, page, error))
+        throw PdfError("No se pudo leer la página " + std::to_string(number) + " del PDF: " + error);
+    return page;
+}
+
+const std::vector<FontInfo>& Document::fonts() const { return impl_->fonts.infos; }
+
+std::vector<std::uint8_t> Document::font_program(int font) const {
+    if (font < 0 || font >= static_cast<int>(impl_->fonts.fonts.size())) return {};
+    fz_context* ctx = impl_->ctx;
+    pdf_obj* dict = impl_->fonts.fonts[font].dict;
+    fz_buffer* buf = nullptr;
+    const char* message = nullptr;
+    fz_var(buf);
+    fz_var(message);
+    fz_try(ctx) buf = load_font_program(ctx, dict);
+    fz_catch(ctx) message = fz_caught_message(ctx);
+    if (message) throw PdfError(std::string("No se pudo leer la fuente del PDF: ") + message);
+    std::vector<std::uint8_t> bytes;
+    if (buf) {
+        unsigned char* data = nullptr;
+        size_t len = fz_buffer_storage(ctx, buf, &data);
+        bytes.assign(data, data + len);
+        fz_drop_buffer(ctx, buf);
+    }
+    return bytes;
+}
+
+}  // namespace quelmora::pdf
