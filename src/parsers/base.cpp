@@ -46,7 +46,7 @@ void ensure_issuers() {
 
 ParserClass register_parser(ParserClass cls) {
     if (!cls.detect || !cls.create)
-        throw std::invalid_argument("register_parser: '" + cls.name + "' sin detect o sin create");
+        throw std::invalid_argument("clase de parser sin detect o sin create: '" + cls.name + "'");
     if (!registering_issuers) ensure_issuers();
     std::lock_guard lock(registry_mutex());
     registry().push_back(cls);
