@@ -2,6 +2,7 @@
 #include "parsers/base.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "core/errors.h"
 #include "core/unicode.h"
@@ -18,31 +19,43 @@ std::vector<ParserClass>& registry() {
     return list;
 }
 
-bool& registering_issuers() {
-    static bool flag = false;
-    return flag;
+std::mutex& registry_mutex() {
+    static std::mutex m;
+    return m;
 }
+
+// Set while this thread runs the issuer list, so that the issuers' own
+// registrations do not wait for themselves. Other threads wait on the once-flag.
+thread_local bool registering_issuers = false;
+
+struct RegisteringIssuers {
+    RegisteringIssuers() { registering_issuers = true; }
+    ~RegisteringIssuers() { registering_issuers = false; }
+};
 
 // Issuers are registered once, before the registry is first read.
 void ensure_issuers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        registering_issuers() = true;
+        RegisteringIssuers guard;
         register_all_issuers();
-        registering_issuers() = false;
     });
 }
 
 }  // namespace
 
 ParserClass register_parser(ParserClass cls) {
-    if (!registering_issuers()) ensure_issuers();
+    if (!cls.detect || !cls.create)
+        throw std::invalid_argument("clase de parser sin detect o sin create: '" + cls.name + "'");
+    if (!registering_issuers) ensure_issuers();
+    std::lock_guard lock(registry_mutex());
     registry().push_back(cls);
     return cls;
 }
 
 std::vector<ParserClass> registered_parsers() {
     ensure_issuers();
+    std::lock_guard lock(registry_mutex());
     return registry();
 }
 
@@ -68,16 +81,19 @@ std::unique_ptr<BankParser> get_parser_by_name(std::string_view banco) {
     throw ValueError("Banco '" + std::string(banco) + "' no reconocido. Bancos soportados: " + parser_names_joined());
 }
 
-std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco) {
-    std::string text = pdf::extract_full_text(pdf_path);
-    if (unicode::length(unicode::trim(text)) < MIN_TEXT_CHARS)
+std::unique_ptr<BankParser> get_parser_for_text(std::string_view full_text, std::string_view banco) {
+    if (unicode::length(unicode::trim(full_text)) < MIN_TEXT_CHARS)
         throw ScannedPDFError(
             "El PDF no tiene capa de texto (parece escaneado). Requiere OCR previo; no está soportado.");
     if (!banco.empty()) return get_parser_by_name(banco);
     for (const auto& c : registered_parsers())
-        if (c.detect(text)) return c.create();
+        if (c.detect(full_text)) return c.create();
     throw ValueError("No se reconoció el banco emisor automáticamente. Bancos soportados: " + parser_names_joined() +
                      ". Puedes forzar uno con la selección manual de banco (--banco en CLI o el selector de la interfaz).");
+}
+
+std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco) {
+    return get_parser_for_text(pdf::extract_full_text(pdf_path), banco);
 }
 
 }  // namespace quelmora

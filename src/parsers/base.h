@@ -45,13 +45,16 @@ std::vector<std::string> parser_names();
 // The names joined with ", " as messages print them.
 std::string parser_names_joined();
 
-// Manual selection: trimmed and lower-cased name; ValueError when unknown.
-std::unique_ptr<BankParser> get_parser_by_name(std::string_view banco);
-// Text-layer check, then manual selection when banco is non-empty, else the
-// first registered class whose detection accepts the full text.
-std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco = {});
-
 // Texts shorter than this (trimmed, in code points) are refused as scans.
 inline constexpr std::size_t MIN_TEXT_CHARS = 40;
+
+// Manual selection: trimmed and lower-cased name; ValueError when unknown.
+std::unique_ptr<BankParser> get_parser_by_name(std::string_view banco);
+// Text-layer check on a document's full text (untrimmed), then manual
+// selection when banco is non-empty, else the first registered class whose
+// detection accepts the text; later classes are not asked.
+std::unique_ptr<BankParser> get_parser_for_text(std::string_view full_text, std::string_view banco = {});
+// The same, on the full text of a PDF (opening failures pass through).
+std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco = {});
 
 }  // namespace quelmora
