@@ -3,8 +3,18 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "pipeline/worker.h"
+
+#ifdef QUELMORA_HAS_GUI
+#include "gui/app.h"
+#endif
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return quelmora::cli::main(args);
+    if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker();
+    if (argc > 1) return quelmora::cli::main(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef QUELMORA_HAS_GUI
+    return quelmora::gui::main(argc, argv);
+#else
+    return quelmora::cli::no_desktop();
+#endif
 }

@@ -1,21 +1,282 @@
-// The command-line converter.
+// The command-line converter: inputs, batch conversion, workbooks, summary.
 #include "cli/cli.h"
 
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/version.h"
+#include "export/output_names.h"
+#include "export/workbook.h"
+#include "parsers/base.h"
+#include "pipeline/batch.h"
 
 namespace quelmora::cli {
+namespace {
 
-int main(const std::vector<std::string>& args) {
-    for (const auto& a : args) {
-        if (a == "--version") {
-            std::cout << "quelmora " << APP_VERSION << "\n";
-            return 0;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
+    "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
+    "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [inputs ...]\n";
+
+constexpr const char* kHelpBody =
+    "\n"
+    "Convierte estados de cuenta PDF (capa de texto) a Excel.\n"
+    "\n"
+    "argumentos posicionales:\n"
+    "  inputs                Archivo(s) PDF o carpeta(s) con PDFs\n"
+    "\n"
+    "opciones:\n"
+    "  -h, --help            Muestra esta ayuda y termina\n"
+    "  -o OUTPUT, --output OUTPUT\n"
+    "                        Ruta de Excel de salida (solo si pasas un PDF)\n"
+    "  -d OUTPUT_DIR, --output-dir OUTPUT_DIR\n"
+    "                        Carpeta de salida para los Excel individuales\n"
+    "  --consolidado XLSX    Además genera un Excel consolidado con todos los\n"
+    "                        movimientos\n"
+    "  --solo-consolidado    No genera Excel individuales, solo el consolidado\n"
+    "  -j WORKERS, --workers WORKERS\n"
+    "                        Procesos en paralelo (default: núcleos - 1)\n"
+    "  --banco BANCO         Fuerza el banco (selección manual) en lugar de la\n"
+    "                        detección automática. Ver bancos con --bancos\n"
+    "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
+    "                        así)\n"
+    "  --bancos              Lista los bancos soportados y termina\n"
+    "  --version             Muestra la versión y termina\n";
+
+struct Options {
+    std::vector<std::string> inputs;
+    std::optional<std::string> output, output_dir, consolidado, banco, password;
+    std::optional<int> workers;
+    bool solo_consolidado = false;
+    bool bancos = false;
+    bool version = false;
+};
+
+int usage_error(const std::string& message) {
+    std::cerr << kUsage << "quelmora: error: " << message << std::endl;
+    return 2;
+}
+
+// A leading "~" becomes the user's home folder.
+std::string expand_user(const std::string& p) {
+    if (p.empty() || p[0] != '~' || (p.size() > 1 && p[1] != '/' && p[1] != '\\')) return p;
+    const char* home = std::getenv("HOME");
+#ifdef _WIN32
+    if (!home) home = std::getenv("USERPROFILE");
+#endif
+    if (!home) return p;
+    return std::string(home) + p.substr(1);
+}
+
+std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+
+// Spanish text for the argument parser's failures.
+std::string parse_error_message(const CLI::ParseError& e, const std::vector<std::string>& args) {
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        std::string extras;
+        for (const auto& a : args)
+            if (!a.empty() && a[0] == '-' && a != "-") {
+                static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
+                                                               "--consolidado", "--solo-consolidado", "-j",
+                                                               "--workers", "--banco", "--password", "--bancos",
+                                                               "--version"};
+                std::string name = a.substr(0, a.find('='));
+                if (std::find(known.begin(), known.end(), name) == known.end()) extras += (extras.empty() ? "" : " ") + a;
+            }
+        return "argumentos no reconocidos: " + (extras.empty() ? std::string(e.what()) : extras);
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e))
+        return "argumento -j/--workers: valor entero no válido";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        std::string msg = e.what();
+        for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{
+                 {"--output-dir", "-d/--output-dir"}, {"--output", "-o/--output"}, {"--consolidado", "--consolidado"},
+                 {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"}})
+            if (msg.find(opt) != std::string::npos) return "argumento " + shown + ": se esperaba un valor";
+        return "falta el valor de una opción";
+    }
+    return e.what();
+}
+
+void report_progress(const ProcessedFile& r, int done, int total) {
+    std::string head = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
+    std::string name = file_name(r.pdf);
+    if (r.ok()) {
+        std::cout << head << "OK   " << name << "  (validación " << r.validation->score << "/100 "
+                  << r.validation->nivel << ")" << std::endl;
+    } else if (r.scanned) {
+        std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR" << std::endl;
+    } else if (r.encrypted) {
+        std::cerr << head << "PROTEGIDO " << name << ": " << r.error.value_or("") << " (usa --password)" << std::endl;
+    } else {
+        std::cerr << head << "FAIL " << name << ": " << r.error.value_or("") << std::endl;
+    }
+}
+
+int run(const Options& o) {
+    if (o.bancos) {
+        std::cout << "Bancos soportados: " << parser_names_joined() << std::endl;
+        return 0;
+    }
+    if (o.inputs.empty()) return usage_error("Indica al menos un PDF o carpeta (o usa --bancos para listar bancos).");
+
+    std::vector<std::string> pdfs;
+    for (const auto& raw : o.inputs) {
+        std::string p = expand_user(raw);
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            for (auto& f : collect_pdfs(p)) pdfs.push_back(f);
+        } else if (fs::exists(p, ec)) {
+            pdfs.push_back(p);
+        } else {
+            std::cerr << "[ERROR] No existe: " << p << std::endl;
         }
     }
-    std::cerr << "quelmora: error: el convertidor aún no está disponible en esta versión\n";
-    return 2;
+    if (pdfs.empty()) {
+        std::cerr << "[ERROR] No se encontró ningún PDF." << std::endl;
+        return 1;
+    }
+    if (o.output && pdfs.size() > 1)
+        return usage_error("--output solo puede usarse con un único PDF; usa --output-dir para lotes.");
+    if (o.solo_consolidado && !o.consolidado) return usage_error("--solo-consolidado requiere --consolidado ARCHIVO.xlsx");
+
+    std::optional<std::string> out_dir;
+    if (o.output_dir) {
+        out_dir = expand_user(*o.output_dir);
+        std::error_code ec;
+        fs::create_directories(*out_dir, ec);
+        if (ec || !fs::is_directory(*out_dir)) {
+            std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << *out_dir << ": " << ec.message() << std::endl;
+            return 1;
+        }
+    }
+
+    BatchOptions bo;
+    bo.workers = o.workers;
+    bo.banco = o.banco;
+    bo.password = o.password;
+    bo.progress = report_progress;
+    std::vector<ProcessedFile> results = process_batch(pdfs, bo);
+
+    int status = 0;
+    std::vector<const ProcessedFile*> converted;
+    for (const auto& r : results) {
+        if (r.ok()) converted.push_back(&r);
+        else status = 1;
+    }
+
+    if (!o.solo_consolidado) {
+        std::map<std::string, fs::path> targets;
+        if (!o.output && out_dir) {
+            std::vector<std::string> paths;
+            for (auto* r : converted) paths.push_back(r->pdf);
+            targets = rutas_de_salida(paths, *out_dir);
+        }
+        for (auto* r : converted) {
+            fs::path target;
+            if (o.output) target = expand_user(*o.output);
+            else if (out_dir) target = targets.at(clave_de_ruta(r->pdf));
+            else target = fs::path(r->pdf).replace_extension(".xlsx");
+            try {
+                export_statement(*r->statement, target, r->validation);
+            } catch (const std::exception& e) {
+                std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
+                status = 1;
+            }
+        }
+    }
+
+    std::vector<ArchivoOmitido> omitidos;
+    for (const auto& r : results)
+        if (!r.ok()) omitidos.push_back({file_name(r.pdf), r.error.value_or("error desconocido")});
+
+    if (o.consolidado && !converted.empty()) {
+        std::string path = expand_user(*o.consolidado);
+        std::vector<EstadoValidado> items;
+        std::size_t movs = 0;
+        for (auto* r : converted) {
+            items.emplace_back(*r->statement, r->validation);
+            for (const auto& c : r->statement->cuentas) movs += c.movimientos.size();
+        }
+        try {
+            export_consolidated(items, path, omitidos);
+            std::cout << "[OK] Consolidado: " << path << "  (" << converted.size() << " archivos, " << movs
+                      << " movimientos)" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << "[ERROR] exportando el consolidado " << path << ": " << e.what() << std::endl;
+            status = 1;
+        }
+    }
+
+    std::vector<const ProcessedFile*> flagged;
+    for (auto* r : converted)
+        if (r->validation && r->validation->nivel != "alta") flagged.push_back(r);
+    std::cout << "\nProcesados: " << converted.size() << "/" << results.size() << " OK";
+    if (!flagged.empty()) std::cout << ", " << flagged.size() << " con validación media/baja";
+    std::cout << "\n";
+    for (auto* r : flagged)
+        for (const auto& issue : r->validation->issues()) std::cout << "  ⚠ " << file_name(r->pdf) << ": " << issue << "\n";
+
+    std::vector<const ProcessedFile*> scanned;
+    for (const auto& r : results)
+        if (r.scanned) scanned.push_back(&r);
+    if (!scanned.empty()) {
+        std::cout << "\n⚠ AVISO: " << scanned.size()
+                  << " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n";
+        for (auto* r : scanned) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
+    }
+    std::cout.flush();
+    return status;
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& args) {
+    Options o;
+    CLI::App app{"Convierte estados de cuenta PDF (capa de texto) a Excel.", "quelmora"};
+    app.set_help_flag("-h,--help");
+    app.add_option("inputs", o.inputs)->expected(0, -1);
+    app.add_option("-o,--output", o.output);
+    app.add_option("-d,--output-dir", o.output_dir);
+    app.add_option("--consolidado", o.consolidado);
+    app.add_flag("--solo-consolidado", o.solo_consolidado);
+    app.add_option("-j,--workers", o.workers);
+    app.add_option("--banco", o.banco);
+    app.add_option("--password", o.password);
+    app.add_flag("--bancos", o.bancos);
+    app.add_flag("--version", o.version);
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << kUsage << kHelpBody;
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usage_error(parse_error_message(e, args));
+    }
+    if (o.version) {
+        std::cout << "quelmora " << APP_VERSION << std::endl;
+        return 0;
+    }
+    return run(o);
+}
+
+int no_desktop() {
+    std::cout << kUsage << "\nEsta versión de quelmora no incluye la aplicación de escritorio; "
+                           "usa la línea de comandos (quelmora --help)."
+              << std::endl;
+    return 0;
 }
 
 }  // namespace quelmora::cli

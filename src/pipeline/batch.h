@@ -1,0 +1,41 @@
+// Batches of PDFs converted in worker processes, and gathering PDFs from folders.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/process.h"
+
+namespace quelmora {
+
+using ProgressFn = std::function<void(const ProcessedFile& result, int done, int total)>;
+
+struct BatchOptions {
+    // Worker processes; absent: one fewer than the processors, at least one,
+    // at most one per file. An explicit count below 1 counts as 1.
+    std::optional<int> workers;
+    ProgressFn progress;                   // called in the calling process, in finishing order
+    std::optional<std::string> banco;      // parser name for manual selection
+    std::optional<std::string> password;   // for every file of the batch
+    // A file whose conversion takes longer is given up and its worker replaced.
+    std::chrono::seconds time_limit{300};
+    // Address-space limit of each worker process, in MiB (0: none).
+    std::size_t memory_limit_mib = 4096;
+    // The executable started as a worker; empty: this process's own executable.
+    std::string worker_executable;
+};
+
+// One result per path, in the order of `paths`.
+std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options = {});
+
+// The worker count the batch will use for n paths.
+int batch_worker_count(std::size_t n_paths, std::optional<int> workers, unsigned processors);
+
+// Every PDF file below root, sorted by path component by component, without
+// case-insensitive duplicates. A missing folder gives an empty list.
+std::vector<std::string> collect_pdfs(const std::string& root);
+
+}  // namespace quelmora

@@ -1,0 +1,80 @@
+// Length-prefixed messages over sockets and pipes.
+#include "pipeline/ipc.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace quelmora::ipc {
+namespace {
+
+constexpr std::uint32_t kMaxMessage = 1u << 30;
+
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+bool read_all(int fd, char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
+std::uint32_t decode_length(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+}  // namespace
+
+std::string frame(std::string_view payload) {
+    std::uint32_t n = std::uint32_t(payload.size());
+    std::string out;
+    out.reserve(payload.size() + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(char((n >> (8 * i)) & 0xFF));
+    out.append(payload);
+    return out;
+}
+
+bool write_message(int fd, std::string_view payload) {
+    std::string f = frame(payload);
+    return write_all(fd, f.data(), f.size());
+}
+
+std::optional<std::string> read_message(int fd) {
+    char head[4];
+    if (!read_all(fd, head, 4)) return std::nullopt;
+    std::uint32_t n = decode_length(head);
+    if (n > kMaxMessage) return std::nullopt;
+    std::string body(n, '\0');
+    if (!read_all(fd, body.data(), n)) return std::nullopt;
+    return body;
+}
+
+std::optional<std::string> take_message(std::string& buf) {
+    if (buf.size() < 4) return std::nullopt;
+    std::uint32_t n = decode_length(buf.data());
+    if (buf.size() < 4 + std::size_t(n)) return std::nullopt;
+    std::string body = buf.substr(4, n);
+    buf.erase(0, 4 + std::size_t(n));
+    return body;
+}
+
+}  // namespace quelmora::ipc

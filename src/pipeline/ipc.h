@@ -1,0 +1,18 @@
+// Length-prefixed messages between the batch and its worker processes.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelmora::ipc {
+
+// A message is a 4-byte little-endian length followed by that many bytes.
+std::string frame(std::string_view payload);
+// Blocking write of a whole framed message; false when the peer is gone.
+bool write_message(int fd, std::string_view payload);
+// Blocking read of one message; nullopt at end of input or on error.
+std::optional<std::string> read_message(int fd);
+// Takes one complete message off the front of buf, if there is one.
+std::optional<std::string> take_message(std::string& buf);
+
+}  // namespace quelmora::ipc
