@@ -1,0 +1,10 @@
+// Writers of the sample statements in examples/, one per issuer.
+#pragma once
+#include <string>
+
+namespace quelmora::fixtures {
+
+// Each writes its issuer's samples into `dir` (which exists).
+void write_bbva_examples(const std::string& dir);
+
+}  // namespace quelmora::fixtures

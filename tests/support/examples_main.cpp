@@ -1,0 +1,19 @@
+// Writes the sample statements of examples/: realistic statements drawn with
+// the project's own PDF builder, the first thing a newcomer converts.
+#include <filesystem>
+#include <iostream>
+
+#include "support/examples.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "uso: quelmora_make_examples CARPETA\n";
+        return 2;
+    }
+    std::string dir = argv[1];
+    std::filesystem::create_directories(dir);
+    // One line per issuer, in the registry's order.
+    quelmora::fixtures::write_bbva_examples(dir);
+    std::cout << "Ejemplos escritos en " << dir << "\n";
+    return 0;
+}
