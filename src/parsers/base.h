@@ -29,6 +29,7 @@ struct ParserClass {
 
 // Appends a class to the registry and gives it back. Issuers are registered in
 // their fixed order by registered_parsers() on first use (parsers/all.cpp).
+// A class without detect or create is refused with std::invalid_argument.
 ParserClass register_parser(ParserClass cls);
 
 // Registers parser type P, which has a static kName and a static detect(text).
