@@ -40,7 +40,8 @@ struct QueuedGlyph {
     int gid = 0;
     int cid = 0;
     unsigned code = 0;
-    float width = 0;  // advance in units of the font size
+    float width = 0;   // advance in units of the font size
+    float offset = 0;  // where the declared widths put the glyph, right of MuPDF's place (same units)
     int font_index = -1;
 };
 
@@ -57,14 +58,27 @@ using DquoteOp = void (*)(fz_context*, pdf_processor*, float, float, char*, size
 using TJOp = void (*)(fz_context*, pdf_processor*, pdf_obj*);
 using VoidOp = void (*)(fz_context*, pdf_processor*);
 using FormOp = void (*)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
+using FloatOp = void (*)(fz_context*, pdf_processor*, float);
+using MoveOp = void (*)(fz_context*, pdf_processor*, float, float);
+using MatrixOp = void (*)(fz_context*, pdf_processor*, float, float, float, float, float, float);
 
 struct OriginalOps {
     TfOp Tf = nullptr;
     StrOp Tj = nullptr, squote = nullptr;
     DquoteOp dquote = nullptr;
     TJOp TJ = nullptr;
-    VoidOp q = nullptr, Q = nullptr;
+    VoidOp q = nullptr, Q = nullptr, BT = nullptr, Tstar = nullptr;
     FormOp Do_form = nullptr;
+    FloatOp Tz = nullptr;
+    MoveOp Td = nullptr, TD = nullptr;
+    MatrixOp Tm = nullptr;
+};
+
+// The part of the text state that the hooks follow; saved by q and Q.
+struct TextState {
+    pdf_font_desc* font = nullptr;
+    float size = 0;
+    float scale = 1;  // Tz / 100
 };
 
 struct ReadState {
@@ -73,8 +87,9 @@ struct ReadState {
     FontTable* fonts = nullptr;
     Page* page = nullptr;
     OriginalOps ops;
-    pdf_font_desc* current = nullptr;
-    std::vector<pdf_font_desc*> saved_fonts;  // q/Q
+    TextState text;
+    std::vector<TextState> saved;             // q/Q
+    float drift = 0;  // declared minus MuPDF advances since the last text positioning (text space)
     std::vector<pdf_obj*> resources;          // page, then nested forms
     std::deque<QueuedGlyph> queue;
     const fz_text* last_text = nullptr;       // kept, to count a text once
@@ -117,6 +132,66 @@ double font_descent(fz_context* ctx, pdf_obj* dict, const std::string& subtype, 
     return descriptor_descent(ctx, pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor)));
 }
 
+void load_simple_widths(fz_context* ctx, pdf_obj* dict, LoadedFont& f, float factor) {
+    pdf_obj* widths = pdf_dict_get(ctx, dict, PDF_NAME(Widths));
+    if (!pdf_is_array(ctx, widths)) return;
+    f.has_widths = true;
+    f.first_char = pdf_dict_get_int(ctx, dict, PDF_NAME(FirstChar));
+    int n = pdf_array_len(ctx, widths);
+    f.simple_widths.resize(n);
+    for (int i = 0; i < n; ++i) f.simple_widths[i] = pdf_array_get_real(ctx, widths, i) * factor;
+    pdf_obj* descriptor = pdf_dict_get(ctx, dict, PDF_NAME(FontDescriptor));
+    f.default_width = pdf_dict_get_real(ctx, descriptor, PDF_NAME(MissingWidth)) * factor;
+}
+
+// /W of a CIDFont: "c [w1 w2 ...]" and "c_first c_last w" runs.
+void load_cid_widths(fz_context* ctx, pdf_obj* cidfont, LoadedFont& f) {
+    pdf_obj* dw = pdf_dict_get(ctx, cidfont, PDF_NAME(DW));
+    f.default_width = dw ? pdf_to_real(ctx, dw) : 1000;
+    f.has_widths = true;
+    pdf_obj* w = pdf_dict_get(ctx, cidfont, PDF_NAME(W));
+    int n = pdf_array_len(ctx, w);
+    for (int i = 0; i + 1 < n;) {
+        int first = pdf_array_get_int(ctx, w, i);
+        pdf_obj* next = pdf_array_get(ctx, w, i + 1);
+        if (pdf_is_array(ctx, next)) {
+            int m = pdf_array_len(ctx, next);
+            for (int k = 0; k < m; ++k) f.cid_widths[first + k] = pdf_array_get_real(ctx, next, k);
+            i += 2;
+        } else {
+            if (i + 2 >= n) break;
+            int last = pdf_to_int(ctx, next);
+            float width = pdf_array_get_real(ctx, w, i + 2);
+            for (int c = first; c <= last && c - first < 65536; ++c) f.cid_widths[c] = width;
+            i += 3;
+        }
+    }
+}
+
+void load_widths(fz_context* ctx, pdf_obj* dict, LoadedFont& f) {
+    if (!dict) return;
+    if (f.info.subtype == "Type0") {
+        load_cid_widths(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, dict, PDF_NAME(DescendantFonts)), 0), f);
+    } else if (f.info.subtype == "Type3") {
+        pdf_obj* matrix = pdf_dict_get(ctx, dict, PDF_NAME(FontMatrix));
+        float hscale = pdf_array_get_real(ctx, matrix, 0) + pdf_array_get_real(ctx, matrix, 2);
+        load_simple_widths(ctx, dict, f, hscale * 1000);
+    } else {
+        load_simple_widths(ctx, dict, f, 1);
+    }
+}
+
+// Declared width of `cid` (1/1000 em), or MuPDF's when the font declares none.
+float declared_width(const LoadedFont* f, int cid, float mupdf_width) {
+    if (!f || !f->has_widths) return mupdf_width;
+    if (f->info.subtype == "Type0") {
+        auto it = f->cid_widths.find(cid);
+        return it == f->cid_widths.end() ? f->default_width : it->second;
+    }
+    int i = cid - f->first_char;
+    return i >= 0 && i < static_cast<int>(f->simple_widths.size()) ? f->simple_widths[i] : f->default_width;
+}
+
 // Finds or records the font `desc`, selected as `name` in the current resources.
 // MuPDF calls here can throw; nothing with a destructor is live across them.
 int register_font(ReadState& st, const char* name, pdf_font_desc* desc) {
@@ -134,6 +209,7 @@ int register_font(ReadState& st, const char* name, pdf_font_desc* desc) {
     if (f.info.base_font.empty() && desc->font) f.info.base_font = fz_font_name(ctx, desc->font);
     f.info.type3 = f.info.subtype == "Type3" || (desc->font && fz_font_t3_procs(ctx, desc->font));
     f.descent = font_descent(ctx, dict, f.info.subtype, f.info.base_font);
+    load_widths(ctx, dict, f);
     int index = static_cast<int>(st.fonts->fonts.size());
     st.fonts->infos.push_back(f.info);
     st.fonts->fonts.push_back(std::move(f));
@@ -144,10 +220,12 @@ int register_font(ReadState& st, const char* name, pdf_font_desc* desc) {
 // ---- processor hooks: learn code, cid and width of every glyph shown --------
 
 void queue_string(ReadState& st, const unsigned char* buf, size_t len) {
-    pdf_font_desc* desc = st.current;
+    pdf_font_desc* desc = st.text.font;
     if (!desc || !desc->encoding) return;
     auto it = st.fonts->by_desc.find(desc);
     int index = it == st.fonts->by_desc.end() ? -1 : it->second;
+    const LoadedFont* font = index >= 0 ? &st.fonts->fonts[index] : nullptr;
+    const float em = st.text.size * st.text.scale;  // text space per em along the baseline
     const unsigned char* end = buf + len;
     while (buf < end) {
         unsigned int cpt = 0;
@@ -156,22 +234,54 @@ void queue_string(ReadState& st, const unsigned char* buf, size_t len) {
         buf += w > 0 ? w : 1;
         int cid = pdf_lookup_cmap(desc->encoding, cpt);
         if (cid < 0) continue;
+        float mupdf_width = static_cast<float>(pdf_lookup_hmtx(st.ctx, desc, cid).w);
+        float width = declared_width(font, cid, mupdf_width);
         QueuedGlyph g;
         g.font = desc->font;
         g.cid = cid;
         g.code = cpt;
         g.gid = pdf_font_cid_to_gid(st.ctx, desc, cid);
-        g.width = pdf_lookup_hmtx(st.ctx, desc, cid).w * 0.001f;
+        g.width = width * 0.001f;
+        g.offset = em != 0 ? st.drift / em : 0;
         g.font_index = index;
         st.queue.push_back(g);
+        if (desc->wmode == 0) st.drift += (width - mupdf_width) * 0.001f * em;
     }
 }
 
 void hook_Tf(fz_context* ctx, pdf_processor* proc, const char* name, pdf_font_desc* font, float size) {
     ReadState& st = *t_state;
-    st.current = font;
+    st.text.font = font;
+    st.text.size = size;
     if (font) register_font(st, name, font);
     st.ops.Tf(ctx, proc, name, font, size);
+}
+
+void hook_Tz(fz_context* ctx, pdf_processor* proc, float scale) {
+    t_state->text.scale = scale / 100;
+    t_state->ops.Tz(ctx, proc, scale);
+}
+
+// Text positioning puts MuPDF's text matrix back on the declared positions.
+void hook_BT(fz_context* ctx, pdf_processor* proc) {
+    t_state->drift = 0;
+    t_state->ops.BT(ctx, proc);
+}
+void hook_Tstar(fz_context* ctx, pdf_processor* proc) {
+    t_state->drift = 0;
+    t_state->ops.Tstar(ctx, proc);
+}
+void hook_Td(fz_context* ctx, pdf_processor* proc, float tx, float ty) {
+    t_state->drift = 0;
+    t_state->ops.Td(ctx, proc, tx, ty);
+}
+void hook_TD(fz_context* ctx, pdf_processor* proc, float tx, float ty) {
+    t_state->drift = 0;
+    t_state->ops.TD(ctx, proc, tx, ty);
+}
+void hook_Tm(fz_context* ctx, pdf_processor* proc, float a, float b, float c, float d, float e, float f) {
+    t_state->drift = 0;
+    t_state->ops.Tm(ctx, proc, a, b, c, d, e, f);
 }
 
 void hook_Tj(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
@@ -180,11 +290,13 @@ void hook_Tj(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
 }
 
 void hook_squote(fz_context* ctx, pdf_processor* proc, char* str, size_t len) {
+    t_state->drift = 0;  // ' moves to the next line first
     queue_string(*t_state, reinterpret_cast<unsigned char*>(str), len);
     t_state->ops.squote(ctx, proc, str, len);
 }
 
 void hook_dquote(fz_context* ctx, pdf_processor* proc, float aw, float ac, char* str, size_t len) {
+    t_state->drift = 0;
     queue_string(*t_state, reinterpret_cast<unsigned char*>(str), len);
     t_state->ops.dquote(ctx, proc, aw, ac, str, len);
 }
@@ -201,15 +313,15 @@ void hook_TJ(fz_context* ctx, pdf_processor* proc, pdf_obj* array) {
 }
 
 void hook_q(fz_context* ctx, pdf_processor* proc) {
-    t_state->saved_fonts.push_back(t_state->current);
+    t_state->saved.push_back(t_state->text);
     t_state->ops.q(ctx, proc);
 }
 
 void hook_Q(fz_context* ctx, pdf_processor* proc) {
     ReadState& st = *t_state;
-    if (!st.saved_fonts.empty()) {
-        st.current = st.saved_fonts.back();
-        st.saved_fonts.pop_back();
+    if (!st.saved.empty()) {
+        st.text = st.saved.back();
+        st.saved.pop_back();
     }
     st.ops.Q(ctx, proc);
 }
@@ -217,21 +329,41 @@ void hook_Q(fz_context* ctx, pdf_processor* proc) {
 void hook_Do_form(fz_context* ctx, pdf_processor* proc, const char* name, pdf_obj* form, pdf_obj* page_res) {
     ReadState& st = *t_state;
     pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
-    pdf_font_desc* saved = st.current;
-    size_t depth = st.saved_fonts.size();
+    TextState outer = st.text;
+    float drift = st.drift;
+    size_t depth = st.saved.size();
     st.resources.push_back(res ? res : page_res);
     fz_try(ctx) st.ops.Do_form(ctx, proc, name, form, page_res);
     fz_always(ctx) {
         st.resources.pop_back();
-        st.current = saved;
-        st.saved_fonts.resize(std::min(depth, st.saved_fonts.size()));
+        st.text = outer;
+        st.drift = drift;
+        st.saved.resize(std::min(depth, st.saved.size()));
     }
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
 void install_hooks(pdf_processor* proc, ReadState& st) {
-    st.ops = {proc->op_Tf, proc->op_Tj, proc->op_squote, proc->op_dquote,
-              proc->op_TJ, proc->op_q,  proc->op_Q,      proc->op_Do_form};
+    st.ops.Tf = proc->op_Tf;
+    st.ops.Tj = proc->op_Tj;
+    st.ops.squote = proc->op_squote;
+    st.ops.dquote = proc->op_dquote;
+    st.ops.TJ = proc->op_TJ;
+    st.ops.q = proc->op_q;
+    st.ops.Q = proc->op_Q;
+    st.ops.BT = proc->op_BT;
+    st.ops.Tstar = proc->op_Tstar;
+    st.ops.Do_form = proc->op_Do_form;
+    st.ops.Tz = proc->op_Tz;
+    st.ops.Td = proc->op_Td;
+    st.ops.TD = proc->op_TD;
+    st.ops.Tm = proc->op_Tm;
+    if (st.ops.BT) proc->op_BT = hook_BT;
+    if (st.ops.Tstar) proc->op_Tstar = hook_Tstar;
+    if (st.ops.Tz) proc->op_Tz = hook_Tz;
+    if (st.ops.Td) proc->op_Td = hook_Td;
+    if (st.ops.TD) proc->op_TD = hook_TD;
+    if (st.ops.Tm) proc->op_Tm = hook_Tm;
     if (st.ops.Tf) proc->op_Tf = hook_Tf;
     if (st.ops.Tj) proc->op_Tj = hook_Tj;
     if (st.ops.squote) proc->op_squote = hook_squote;
@@ -278,8 +410,8 @@ void add_char(ReadState& st, const fz_text_span* span, const fz_text_item& item,
     trm.f = item.y;
     fz_matrix m = fz_concat(trm, ctm);
     double descent = font ? font->descent : 0;
-    fz_point p0 = fz_transform_point_xy(0, descent, m);
-    fz_point p1 = fz_transform_point_xy(g.width, descent + 1, m);
+    fz_point p0 = fz_transform_point_xy(g.offset, descent, m);
+    fz_point p1 = fz_transform_point_xy(g.offset + g.width, descent + 1, m);
 
     Char c;
     c.type3 = font ? font->info.type3 : fz_font_t3_procs(st.ctx, span->font) != nullptr;

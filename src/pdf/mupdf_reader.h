@@ -18,6 +18,13 @@ struct LoadedFont {
     pdf_font_desc* desc = nullptr;  // kept
     pdf_obj* dict = nullptr;        // kept; may be null when not found
     double descent = 0;             // in units of the font size, as the layout reference computes it
+    // Widths as the file declares them (1/1000 em, fractions kept): MuPDF keeps
+    // whole numbers only, which shifts glyphs by up to 0.5/1000 em each.
+    bool has_widths = false;
+    int first_char = 0;
+    std::vector<float> simple_widths;
+    std::unordered_map<int, float> cid_widths;
+    float default_width = 0;
 };
 
 // The fonts of one document, filled as pages are read.
