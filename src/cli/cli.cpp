@@ -95,8 +95,15 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
             }
         return "argumentos no reconocidos: " + (extras.empty() ? std::string(e.what()) : extras);
     }
-    if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e))
-        return "argumento -j/--workers: valor entero no válido";
+    if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e)) {
+        std::string value;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if ((args[i] == "-j" || args[i] == "--workers") && i + 1 < args.size()) value = args[i + 1];
+            else if (args[i].starts_with("--workers=")) value = args[i].substr(10);
+            else if (args[i].starts_with("-j") && args[i].size() > 2) value = args[i].substr(2);
+        }
+        return "argumento -j/--workers: valor entero no válido: '" + value + "'";
+    }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
         std::string msg = e.what();
         for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{

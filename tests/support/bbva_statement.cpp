@@ -30,6 +30,7 @@ void encabezado_tabla(PageBuilder& p, double top) {
 
 void write_bbva_cuenta(const BbvaCuenta& c, const std::string& path) {
     PdfBuilder b;
+    if (!c.password.empty()) b.set_password(c.password);
     PageBuilder* p = &b.page();
     int pagina = 1;
     p->text(500, 20, "PAGINA 1", kSmall);

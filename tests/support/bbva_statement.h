@@ -37,6 +37,7 @@ struct BbvaCuenta {
     bool totales_al_final = true;  // "TOTAL IMPORTE CARGOS ..." rows after the table
     std::vector<BbvaMovimiento> movimientos;
     int filas_por_pagina = 22;
+    std::string password;  // user password; empty: not protected
 };
 
 void write_bbva_cuenta(const BbvaCuenta& cuenta, const std::string& path);

@@ -1,0 +1,225 @@
+// The command line run as a user runs it: the real executable on fixture PDFs,
+// checking the exact lines on each stream and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "parsers/base.h"
+#include "pdf/builder/pdf_builder.h"
+#include "support/bbva_statement.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace quelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::string kUsage =
+    "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
+    "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
+    "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [inputs ...]\n";
+
+RunResult quelmora(std::vector<std::string> args) {
+    args.insert(args.begin(), QUELMORA_BINARY);
+    return testing::run_process(args);
+}
+
+fixtures::BbvaCuenta cuenta_simple() {
+    fixtures::BbvaCuenta c;
+    c.saldo_inicial = "1,000.00";
+    c.saldo_final = "1,400.00";
+    c.movimientos = {
+        {"03/JUN", "03/JUN", "T20 SPEI RECIBIDOBANORTE", std::nullopt, "500.00", "1,500.00", "1,500.00", {}, {}},
+        {"10/JUN", "10/JUN", "S39 SERV BANCA INTERNET", "100.00", std::nullopt, "1,400.00", "1,400.00", {}, {}},
+    };
+    c.total_abonos = "500.00";
+    c.num_abonos = "1";
+    c.total_cargos = "100.00";
+    c.num_cargos = "1";
+    return c;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    std::string bbva(const std::string& name, const std::string& password = "") {
+        auto path = dir.path(name);
+        fixtures::BbvaCuenta c = cuenta_simple();
+        c.password = password;
+        fixtures::write_bbva_cuenta(c, path);
+        return path;
+    }
+    std::string scan(const std::string& name) {
+        pdf::PdfBuilder b;
+        b.page().scan_image();
+        auto path = dir.path(name);
+        b.save(path);
+        return path;
+    }
+    std::string desconocido(const std::string& name) {
+        pdf::PdfBuilder b;
+        b.page().text(40, 40, "ESTADO DE CUENTA DE UNA COOPERATIVA QUE NO ESTA EN EL CATALOGO");
+        auto path = dir.path(name);
+        b.save(path);
+        return path;
+    }
+};
+
+TEST_F(Cli, ConvertsAStatementBesideItsPdf) {
+    auto pdf = bbva("junio.pdf");
+    RunResult r = quelmora({pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[1/1] OK   junio.pdf  (validación 100/100 alta)\n\nProcesados: 1/1 OK\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(dir.root() / "junio.xlsx"));
+}
+
+TEST_F(Cli, ScannedPdfIsReportedAndNotConverted) {
+    auto pdf = scan("escaneo.pdf");
+    RunResult r = quelmora({pdf});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "[1/1] ESCANEADO escaneo.pdf: sin capa de texto, requiere OCR\n");
+    EXPECT_EQ(r.out,
+              "\nProcesados: 0/1 OK\n\n"
+              "⚠ AVISO: 1 PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n"
+              "   ✗ escaneo.pdf\n");
+    EXPECT_FALSE(fs::exists(dir.root() / "escaneo.xlsx"));
+}
+
+TEST_F(Cli, ProtectedPdfNeedsItsPassword) {
+    auto path = bbva("protegido.pdf", "s3creta");
+
+    RunResult sin = quelmora({path});
+    EXPECT_EQ(sin.status, 1);
+    EXPECT_EQ(sin.err,
+              "[1/1] PROTEGIDO protegido.pdf: El PDF está protegido con contraseña. Indica la contraseña para "
+              "poder leerlo. (usa --password)\n");
+    EXPECT_EQ(sin.out, "\nProcesados: 0/1 OK\n");
+    EXPECT_FALSE(fs::exists(dir.root() / "protegido.xlsx"));
+
+    RunResult mala = quelmora({path, "--password", "otra"});
+    EXPECT_EQ(mala.status, 1);
+    EXPECT_EQ(mala.err,
+              "[1/1] PROTEGIDO protegido.pdf: El PDF está protegido con contraseña y la indicada no es correcta. "
+              "Indica la contraseña para poder leerlo. (usa --password)\n");
+
+    RunResult buena = quelmora({path, "--password", "s3creta"});
+    EXPECT_EQ(buena.status, 0);
+    EXPECT_EQ(buena.err, "");
+    EXPECT_EQ(buena.out, "[1/1] OK   protegido.pdf  (validación 100/100 alta)\n\nProcesados: 1/1 OK\n");
+    EXPECT_TRUE(fs::exists(dir.root() / "protegido.xlsx"));
+}
+
+TEST_F(Cli, DamagedAndUnrecognisedFilesFailWithTheirMessages) {
+    auto danado = dir.file("danado.pdf", "%PDF-1.4\nesto no es un PDF completo");
+    auto otro = desconocido("otro.pdf");
+    RunResult r = quelmora({danado, otro, "-j", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nProcesados: 0/2 OK\n");
+    std::string esperado_otro =
+        "[2/2] FAIL otro.pdf: ValueError: No se reconoció el banco emisor automáticamente. Bancos soportados: " +
+        parser_names_joined() +
+        ". Puedes forzar uno con la selección manual de banco (--banco en CLI o el selector de la interfaz).\n";
+    EXPECT_EQ(r.err.rfind("[1/2] FAIL danado.pdf: PdfError: No se pudo abrir el PDF", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n" + esperado_otro), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, InputsThatDoNotExistOrHoldNoPdf) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"no-existe.pdf"}, "[ERROR] No existe: no-existe.pdf\n[ERROR] No se encontró ningún PDF.\n"},
+        {{dir.root().string()}, "[ERROR] No se encontró ningún PDF.\n"},
+    };
+    dir.file("notas.txt", "sin PDFs aquí");
+    for (const auto& c : cases) {
+        RunResult r = quelmora(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, UsageErrors) {
+    auto a = bbva("a.pdf");
+    auto b = bbva("b.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{a, b, "--output", "x.xlsx"},
+         kUsage + "quelmora: error: --output solo puede usarse con un único PDF; usa --output-dir para lotes.\n"},
+        {{a, "falta.pdf", b, "-o", "x.xlsx"},
+         "[ERROR] No existe: falta.pdf\n" + kUsage +
+             "quelmora: error: --output solo puede usarse con un único PDF; usa --output-dir para lotes.\n"},
+        {{a, "--solo-consolidado"}, kUsage + "quelmora: error: --solo-consolidado requiere --consolidado ARCHIVO.xlsx\n"},
+        {{"--workers"}, kUsage + "quelmora: error: argumento -j/--workers: se esperaba un valor\n"},
+        {{"-j", "dos", a}, kUsage + "quelmora: error: argumento -j/--workers: valor entero no válido: 'dos'\n"},
+        {{"--desconocida"}, kUsage + "quelmora: error: argumentos no reconocidos: --desconocida\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = quelmora(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.root() / "a.xlsx"));
+}
+
+TEST_F(Cli, BancosOnlyListsTheBanks) {
+    auto a = bbva("a.pdf");
+    RunResult r = quelmora({a, "--bancos"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Bancos soportados: " + parser_names_joined() + "\n");
+    EXPECT_FALSE(fs::exists(dir.root() / "a.xlsx"));
+}
+
+TEST_F(Cli, HelpVersionAndNoArguments) {
+    RunResult help = quelmora({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(kUsage + "\nConvierte estados de cuenta PDF (capa de texto) a Excel.\n", 0), 0u);
+    EXPECT_NE(help.out.find("Procesos en paralelo (default: núcleos - 1)"), std::string::npos);
+
+    RunResult version = quelmora({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quelmora 1.2.1\n");
+
+    RunResult none = quelmora({});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.rfind(kUsage, 0), 0u);
+}
+
+TEST_F(Cli, OutputFolderAndConsolidatedWorkbook) {
+    auto a = bbva("ClienteA/BBVA.pdf");
+    auto b = bbva("ClienteB/BBVA.pdf");
+    auto s = scan("ClienteB/escaneo.pdf");
+    auto out = dir.root() / "salida";
+    auto consolidado = (out / "CONSOLIDADO.xlsx").string();
+    RunResult r = quelmora({dir.root().string(), "-d", out.string(), "--consolidado", consolidado, "-j", "2"});
+    EXPECT_EQ(r.status, 1);  // the scan failed
+    EXPECT_TRUE(fs::exists(out / "ClienteA - BBVA.xlsx"));
+    EXPECT_TRUE(fs::exists(out / "ClienteB - BBVA.xlsx"));
+    EXPECT_TRUE(fs::exists(consolidado));
+    EXPECT_NE(r.out.find("[OK] Consolidado: " + consolidado + "  (2 archivos, 4 movimientos)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nProcesados: 2/3 OK\n"), std::string::npos);
+    EXPECT_NE(r.err.find("ESCANEADO escaneo.pdf: sin capa de texto, requiere OCR\n"), std::string::npos);
+}
+
+TEST_F(Cli, OnlyConsolidatedWhenEveryFileFailedWritesNothing) {
+    auto s = scan("escaneo.pdf");
+    auto consolidado = dir.path("CONSOLIDADO.xlsx");
+    RunResult r = quelmora({s, "--solo-consolidado", "--consolidado", consolidado});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(consolidado));
+    EXPECT_FALSE(fs::exists(dir.root() / "escaneo.xlsx"));
+}
+
+}  // namespace
+}  // namespace quelmora

@@ -1,0 +1,65 @@
+// Runs a program with its output captured in temporary files.
+#include "support/run_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace quelmora::testing {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+RunResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+    char out_tmpl[] = "/tmp/quelmora-out-XXXXXX";
+    char err_tmpl[] = "/tmp/quelmora-err-XXXXXX";
+    int out = ::mkstemp(out_tmpl);
+    int err = ::mkstemp(err_tmpl);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+    posix_spawn_file_actions_adddup2(&fa, err, 2);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const auto& e : extra_env) env.push_back(e);
+    std::vector<char*> envp, args;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = argv;
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    RunResult r;
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), envp.data()) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0) {
+        }
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out);
+    ::close(err);
+    r.out = slurp(out_tmpl);
+    r.err = slurp(err_tmpl);
+    ::unlink(out_tmpl);
+    ::unlink(err_tmpl);
+    return r;
+}
+
+}  // namespace quelmora::testing
