@@ -175,7 +175,9 @@ TEST_F(StatementWorkbook, SummaryAccountTable) {
         for (char col = 'A'; col <= 'F'; ++col) {
             std::string ref = col + std::to_string(row);
             EXPECT_TRUE(s.thin_border(ref)) << ref;
-            if (col == 'D' || col == 'E') EXPECT_EQ(s.format(ref), kMoney) << ref;
+            if (col == 'D' || col == 'E') {
+                EXPECT_EQ(s.format(ref), kMoney) << ref;
+            }
         }
     EXPECT_TRUE(s.cell("A21").is_null());
 }
