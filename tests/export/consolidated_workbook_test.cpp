@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "export/workbook.h"
+#include "export/fixtures.h"
 #include "export/xlsx_dump.h"
 
 namespace quelmora {
@@ -13,28 +14,6 @@ namespace {
 
 using namespace quelmora::testing;
 namespace fs = std::filesystem;
-
-const std::string kMoney = "#,##0.00;[Red]-#,##0.00;\"\"";
-
-Decimal D(const char* s) { return Decimal::from_string(s); }
-Date day(int y, int m, int d) { return *make_date(y, m, d); }
-
-Transaction mov(Date f, std::string desc, std::optional<Decimal> cargo, std::optional<Decimal> abono) {
-    Transaction t;
-    t.fecha = f;
-    t.descripcion = std::move(desc);
-    t.cargo = cargo;
-    t.abono = abono;
-    return t;
-}
-
-Account account(std::string producto, std::optional<std::string> numero, std::vector<Transaction> movs = {}) {
-    Account a;
-    a.nombre_producto = std::move(producto);
-    a.numero_cuenta = std::move(numero);
-    a.movimientos = std::move(movs);
-    return a;
-}
 
 Statement statement(std::string banco, std::string archivo, std::vector<Account> cuentas) {
     Statement st;
@@ -178,7 +157,7 @@ TEST_F(ConsolidatedWorkbook, SummaryRowsSortedByNumberThenDateThenFile) {
         EXPECT_EQ(s.value("D" + n), text(r.cuenta));
         EXPECT_EQ(s.value("E" + n), text(r.periodo));
         for (char col = 'A'; col <= 'J'; ++col) EXPECT_TRUE(s.thin_border(col + n)) << col;
-        for (char col : {'F', 'G', 'I', 'J'}) EXPECT_EQ(s.format(col + n), kMoney) << col;
+        for (char col : {'F', 'G', 'I', 'J'}) EXPECT_EQ(s.format(col + n), kMoneyFormat) << col;
     }
 }
 
@@ -265,7 +244,7 @@ void expect_movements(const DumpedSheet& s, const std::vector<MovementRow>& rows
         SCOPED_TRACE("row " + n);
         EXPECT_EQ(s.value("A" + n), r.fecha);
         EXPECT_EQ(s.cell("A" + n)["type"], "d");
-        EXPECT_EQ(s.format("A" + n), "dd-mmm-yyyy");
+        EXPECT_EQ(s.format("A" + n), kDateFormat);
         EXPECT_EQ(s.value("B" + n), r.banco);
         EXPECT_EQ(s.value("C" + n), r.cuenta ? nlohmann::json(r.cuenta) : nlohmann::json());
         EXPECT_EQ(s.value("E" + n), r.descripcion);
@@ -274,7 +253,7 @@ void expect_movements(const DumpedSheet& s, const std::vector<MovementRow>& rows
         EXPECT_EQ(s.value("H" + n), r.cargo);
         EXPECT_EQ(s.value("I" + n), r.abono);
         EXPECT_EQ(s.value("K" + n), r.archivo);
-        for (char col : {'H', 'I', 'J'}) EXPECT_EQ(s.format(col + n), kMoney) << col;
+        for (char col : {'H', 'I', 'J'}) EXPECT_EQ(s.format(col + n), kMoneyFormat) << col;
         for (char col = 'A'; col <= 'K'; ++col) EXPECT_TRUE(s.no_border(col + n)) << col;
     }
 }

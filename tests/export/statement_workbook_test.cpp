@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "export/workbook.h"
+#include "export/fixtures.h"
 #include "export/xlsx_dump.h"
 
 namespace quelmora {
@@ -14,31 +15,8 @@ namespace {
 using namespace quelmora::testing;
 namespace fs = std::filesystem;
 
-const std::string kMoney = "#,##0.00;[Red]-#,##0.00;\"\"";
-const std::string kDate = "dd-mmm-yyyy";
 // 35 code points, 36 bytes: the cuts below must count code points.
 const std::string kLongName = "Inversión Productiva Empresarial 35";
-
-Decimal D(const char* s) { return Decimal::from_string(s); }
-Date day(int y, int m, int d) { return *make_date(y, m, d); }
-
-Transaction mov(Date f, std::string desc, std::optional<Decimal> cargo, std::optional<Decimal> abono,
-                std::optional<Decimal> saldo) {
-    Transaction t;
-    t.fecha = f;
-    t.descripcion = std::move(desc);
-    t.cargo = cargo;
-    t.abono = abono;
-    t.saldo = saldo;
-    return t;
-}
-
-Account account(std::string producto, std::optional<std::string> numero = std::nullopt) {
-    Account a;
-    a.nombre_producto = std::move(producto);
-    a.numero_cuenta = std::move(numero);
-    return a;
-}
 
 Statement full_statement() {
     Statement st;
@@ -168,7 +146,7 @@ TEST_F(StatementWorkbook, SummaryAccountTable) {
     // Second account: no CLABE, no balances, no movements.
     EXPECT_EQ(s.value("C16"), nullptr);
     EXPECT_EQ(s.value("D16"), nullptr);
-    EXPECT_EQ(s.format("D16"), kMoney) << "an absent amount keeps the money format";
+    EXPECT_EQ(s.format("D16"), kMoneyFormat) << "an absent amount keeps the money format";
     EXPECT_EQ(s.value("F16"), 0);
     EXPECT_EQ(s.value("A20"), kLongName);
     for (int row = 15; row <= 20; ++row)
@@ -176,7 +154,7 @@ TEST_F(StatementWorkbook, SummaryAccountTable) {
             std::string ref = col + std::to_string(row);
             EXPECT_TRUE(s.thin_border(ref)) << ref;
             if (col == 'D' || col == 'E') {
-                EXPECT_EQ(s.format(ref), kMoney) << ref;
+                EXPECT_EQ(s.format(ref), kMoneyFormat) << ref;
             }
         }
     EXPECT_TRUE(s.cell("A21").is_null());
@@ -246,7 +224,7 @@ TEST_F(StatementWorkbook, AccountSheetHeadAndMovements) {
         SCOPED_TRACE("row " + n);
         EXPECT_EQ(s.value("A" + n), r.fecha);
         EXPECT_EQ(s.cell("A" + n)["type"], "d") << "a real date cell";
-        EXPECT_EQ(s.format("A" + n), kDate);
+        EXPECT_EQ(s.format("A" + n), kDateFormat);
         EXPECT_EQ(s.value("B" + n), r.desc);
         EXPECT_TRUE(s.cell("B" + n)["wrap"]);
         EXPECT_EQ(s.cell("B" + n)["vertical"], "top");
@@ -256,7 +234,7 @@ TEST_F(StatementWorkbook, AccountSheetHeadAndMovements) {
         EXPECT_EQ(s.value("F" + n), r.abono);
         EXPECT_EQ(s.value("G" + n), r.saldo);
         for (char col = 'A'; col <= 'G'; ++col) EXPECT_TRUE(s.thin_border(col + n)) << col;
-        for (char col = 'E'; col <= 'G'; ++col) EXPECT_EQ(s.format(col + n), kMoney) << col;
+        for (char col = 'E'; col <= 'G'; ++col) EXPECT_EQ(s.format(col + n), kMoneyFormat) << col;
     }
 }
 
@@ -270,7 +248,7 @@ TEST_F(StatementWorkbook, TotalsRowSumsExactly) {
     EXPECT_EQ(s.value("G9"), 1500.2) << "the account's closing balance";
     for (char col : {'E', 'F', 'G'}) {
         std::string ref = col + std::string("9");
-        EXPECT_EQ(s.format(ref), kMoney) << ref;
+        EXPECT_EQ(s.format(ref), kMoneyFormat) << ref;
         EXPECT_TRUE(s.cell(ref)["bold"]) << ref;
         EXPECT_EQ(s.fill(ref), "FFD9E1F2") << ref;
     }
@@ -286,7 +264,7 @@ TEST_F(StatementWorkbook, AccountWithoutMovementsHasTotalsInRow5) {
     EXPECT_EQ(s.value("E5"), 0.0);
     EXPECT_EQ(s.value("F5"), 0.0);
     EXPECT_EQ(s.value("G5"), nullptr);
-    EXPECT_EQ(s.format("G5"), kMoney);
+    EXPECT_EQ(s.format("G5"), kMoneyFormat);
     EXPECT_EQ(s.fill("G5"), "FFD9E1F2");
     EXPECT_EQ(s.filter(), "A4:G4");
     EXPECT_EQ(s.freeze(), "A5");
