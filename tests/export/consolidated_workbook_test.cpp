@@ -283,19 +283,22 @@ TEST_F(ConsolidatedWorkbook, MovementTextColumns) {
 }
 
 // LibreOffice opens the workbook without complaint and reads its first sheet.
-TEST_F(ConsolidatedWorkbook, LibreOfficeOpensIt) {
+TEST(ConsolidatedWorkbookFile, LibreOfficeOpensIt) {
     if (std::system("command -v libreoffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "libreoffice is not installed";
-    const fs::path out = *dir_ / "csv";
-    const fs::path profile = *dir_ / "perfil";
-    const std::string command = "timeout 180 libreoffice -env:UserInstallation=file://" + profile.string() +
-                                " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + out.string() + "' '" +
-                                (*dir_ / "CONSOLIDADO.xlsx").string() + "' >/dev/null 2>&1";
+    const fs::path dir = fresh_temp_dir("libreoffice");
+    export_consolidated(batch(), dir / "CONSOLIDADO.xlsx", kOmitidos);
+    const std::string command = "timeout 180 libreoffice -env:UserInstallation=file://" + (dir / "perfil").string() +
+                                " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                                (dir / "csv").string() + "' '" + (dir / "CONSOLIDADO.xlsx").string() +
+                                "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream csv(out / "CONSOLIDADO.csv");
+    std::ifstream csv(dir / "csv" / "CONSOLIDADO.csv");
     std::stringstream text;
     text << csv.rdbuf();
     EXPECT_NE(text.str().find("Quelmora — Consolidado de estados de cuenta"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Banamex.pdf,Banamex,Nómina,abc"), std::string::npos);
     EXPECT_NE(text.str().find("✗ NO PROCESADO"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ TEST(RutasDeSalida, AssignsDistinctNamesInTheOutputFolder) {
 
 TEST(RutasDeSalida, KeysAreNormalisedPathsAndRepeatsCountOnce) {
     const auto rutas = rutas_de_salida({"./X/a.pdf", "X/a.pdf", "X//b.pdf"}, "salida");
-    EXPECT_EQ(rutas, (std::map<std::string, fs::path>{{"X/a.pdf", fs::path("salida") / "a.xlsx"},
-                                                      {"X/b.pdf", fs::path("salida") / "b.xlsx"}}));
-    EXPECT_EQ(clave_de_ruta("X/./y/../a.pdf"), "X/a.pdf");
+    auto native = [](const char* p) { return fs::path(p).make_preferred().string(); };
+    EXPECT_EQ(rutas, (std::map<std::string, fs::path>{{native("X/a.pdf"), fs::path("salida") / "a.xlsx"},
+                                                      {native("X/b.pdf"), fs::path("salida") / "b.xlsx"}}));
+    EXPECT_EQ(clave_de_ruta("X/./y/../a.pdf"), native("X/a.pdf"));
     EXPECT_TRUE(rutas_de_salida({}, "salida").empty());
 }
 
