@@ -47,6 +47,13 @@ public:
     const char* kind() const noexcept override { return "ParseError"; }
 };
 
+// A workbook could not be written (folder not creatable, file not writable).
+class ExportError : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "ExportError"; }
+};
+
 // The kind name of any failure, for "{kind}: {message}" texts. Value errors of
 // every sort are named "ValueError".
 std::string error_kind(const std::exception& e);

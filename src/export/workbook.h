@@ -1,0 +1,40 @@
+// The two workbook writers: one workbook per statement, and one consolidated
+// workbook for a whole batch in the canonical movement schema.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/statement.h"
+#include "pipeline/validate.h"
+
+namespace quelmora {
+
+// A converted statement with its validation, when it has one.
+using EstadoValidado = std::pair<Statement, std::optional<ValidationResult>>;
+// A PDF of the batch that could not be converted: its file name and the reason.
+using ArchivoOmitido = std::pair<std::string, std::string>;
+
+// Writes the statement's workbook: the "Resumen" sheet (header data, accounts,
+// validation and its observations) and one sheet per account with its
+// movements and totals. Without a validation the summary has no validation row
+// and no observations. Missing parent folders are created and an existing
+// file is replaced. The file is written under a temporary name beside the
+// target and renamed into place, so a failure never leaves half a workbook and
+// never destroys the previous one. Returns `output_path`; throws ExportError
+// (with a Spanish message) when the folder or the file cannot be written.
+std::filesystem::path export_statement(const Statement& statement, const std::filesystem::path& output_path,
+                                       const std::optional<ValidationResult>& validation = std::nullopt);
+
+// Writes the consolidated workbook: "Resumen" (one row per account of every
+// statement, sorted by account number, date and file name, then one row per
+// skipped file), "Movimientos" (every movement, sorted by date, bank and
+// account number) and one sheet per bank. `results` are in the caller's order.
+// Folders, replacement, return value and failures as export_statement.
+std::filesystem::path export_consolidated(const std::vector<EstadoValidado>& results,
+                                          const std::filesystem::path& output_path,
+                                          const std::vector<ArchivoOmitido>& omitidos = {});
+
+}  // namespace quelmora
