@@ -2,6 +2,7 @@
 // failures become PdfError or EncryptedPDFError here, once.
 #include "pdf/document.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/errors.h"
@@ -58,6 +59,51 @@ fz_buffer* load_font_program(fz_context* ctx, pdf_obj* dict) {
     if (!stream) stream = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile));
     if (!pdf_is_stream(ctx, stream)) return nullptr;
     return pdf_load_stream(ctx, stream);
+}
+
+std::vector<std::uint8_t> bytes_of(fz_context* ctx, fz_buffer* buf) {
+    unsigned char* data = nullptr;
+    size_t len = fz_buffer_storage(ctx, buf, &data);
+    return std::vector<std::uint8_t>(data, data + len);
+}
+
+// The CFF program of a composite font, or null. Throws MuPDF errors.
+fz_buffer* composite_program(fz_context* ctx, pdf_obj* font) {
+    pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+    if (!descendant) return nullptr;
+    pdf_obj* file = pdf_dict_get(ctx, pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile3));
+    return pdf_is_stream(ctx, file) ? pdf_load_stream(ctx, file) : nullptr;
+}
+
+std::string trimmed_name(const char* name) {
+    std::string s = name ? name : "";
+    size_t b = s.find_first_not_of(" \"'");
+    size_t e = s.find_last_not_of(" \"'");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// Depth-first walk of a resource dictionary. Throws MuPDF errors; a buffer is
+// dropped before any C++ object is built from it.
+void walk_resources(fz_context* ctx, pdf_obj* res, std::vector<pdf_obj*>& visited, std::vector<EmbeddedFont>& out) {
+    pdf_obj* fonts = pdf_dict_get(ctx, res, PDF_NAME(Font));
+    for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
+        pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+        const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
+        fz_buffer* buf = composite_program(ctx, font);
+        if (!buf) continue;
+        std::vector<std::uint8_t> program = bytes_of(ctx, buf);
+        fz_drop_buffer(ctx, buf);
+        out.push_back({trimmed_name(name), std::move(program)});
+    }
+    pdf_obj* xobjects = pdf_dict_get(ctx, res, PDF_NAME(XObject));
+    for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
+        pdf_obj* xobj = pdf_dict_get_val(ctx, xobjects, i);
+        if (!pdf_is_stream(ctx, xobj)) continue;
+        pdf_obj* inner = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
+        if (!pdf_is_dict(ctx, inner) || std::find(visited.begin(), visited.end(), inner) != visited.end()) continue;
+        visited.push_back(inner);
+        walk_resources(ctx, inner, visited, out);
+    }
 }
 
 }  // namespace
@@ -137,12 +183,27 @@ std::vector<std::uint8_t> Document::font_program(int font) const {
     if (message) throw PdfError(std::string("No se pudo leer la fuente del PDF: ") + message);
     std::vector<std::uint8_t> bytes;
     if (buf) {
-        unsigned char* data = nullptr;
-        size_t len = fz_buffer_storage(ctx, buf, &data);
-        bytes.assign(data, data + len);
+        bytes = bytes_of(ctx, buf);
         fz_drop_buffer(ctx, buf);
     }
     return bytes;
+}
+
+std::vector<EmbeddedFont> Document::composite_font_programs(int number) {
+    if (number < 1 || number > impl_->pages)
+        throw PdfError("El PDF no tiene la página " + std::to_string(number));
+    fz_context* ctx = impl_->ctx;
+    std::vector<EmbeddedFont> found;
+    std::vector<pdf_obj*> visited;
+    const char* message = nullptr;
+    fz_var(message);
+    fz_try(ctx) {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, impl_->doc, number - 1);
+        walk_resources(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), visited, found);
+    }
+    fz_catch(ctx) message = fz_caught_message(ctx);
+    if (message) throw PdfError("No se pudieron leer las fuentes de la página " + std::to_string(number) + ": " + message);
+    return found;
 }
 
 }  // namespace quelmora::pdf

@@ -54,6 +54,12 @@ struct FontInfo {
     bool type3 = false;
 };
 
+// The embedded program of a composite font, under the font's /BaseFont name.
+struct EmbeddedFont {
+    std::string name;
+    std::vector<std::uint8_t> program;
+};
+
 struct OpenOptions {
     // Type3 characters report U+E000 + (code & 0xFF) instead of their mapped
     // text. Applies to this one document only.
@@ -82,6 +88,11 @@ public:
     // of its descriptor, or of its first descendant's for a composite font);
     // empty when the font embeds none.
     std::vector<std::uint8_t> font_program(int font) const;
+    // FontFile3 of the first descendant of every composite font in the page's
+    // resources and, depth first, in its forms' resources (each resource
+    // dictionary walked once), in the order found, repeats included.
+    // Throws PdfError when the resources cannot be read.
+    std::vector<EmbeddedFont> composite_font_programs(int number);
 
 private:
     struct Impl;

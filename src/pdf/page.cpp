@@ -16,6 +16,7 @@ constexpr double WORD_Y_TOLERANCE = 3.0;
 
 bool is_blank(const std::string& text) {
     if (text.empty()) return false;
+    if (text.size() == 1 && text[0] > ' ' && text[0] < 0x7F) return false;  // the usual case: a visible ASCII letter
     for (char32_t cp : unicode::decode(text))
         if (!unicode::is_space(cp)) return false;
     return true;

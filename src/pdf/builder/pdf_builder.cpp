@@ -239,6 +239,11 @@ PageBuilder& PageBuilder::font_resource(std::string_view name, int object) {
     return *this;
 }
 
+PageBuilder& PageBuilder::xobject_resource(std::string_view name, int object) {
+    xobjects_[std::string(name)] = object;
+    return *this;
+}
+
 // ---- PdfBuilder ---------------------------------------------------------------
 
 PdfBuilder::PdfBuilder() = default;
@@ -302,7 +307,9 @@ std::string PdfBuilder::serialize() const {
             int obj = font[0] == '@' ? first_raw + std::stoi(font.substr(1)) : font_numbers.at(font);
             fonts += "/" + key + " " + std::to_string(obj) + " 0 R ";
         }
-        std::string xobjects = p.image_ ? " /XObject << /Scan " + std::to_string(n + 2) + " 0 R >>" : "";
+        std::string xobjects = p.image_ ? "/Scan " + std::to_string(n + 2) + " 0 R " : "";
+        for (const auto& [key, object] : p.xobjects_) xobjects += "/" + key + " " + std::to_string(first_raw + object) + " 0 R ";
+        if (!xobjects.empty()) xobjects = " /XObject << " + xobjects + ">>";
         bodies[n] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.width_) + " " + num(p.height_) +
                     "] /Resources << /Font << " + fonts + ">>" + xobjects + " >> /Contents " +
                     std::to_string(n + 1) + " 0 R >>";

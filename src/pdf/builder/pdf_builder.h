@@ -43,6 +43,8 @@ public:
     // Makes a raw object (see PdfBuilder::add_object) available to `raw`
     // operators as /name in the page's Font resources.
     PageBuilder& font_resource(std::string_view name, int object);
+    // The same for the page's XObject resources (forms made with add_stream).
+    PageBuilder& xobject_resource(std::string_view name, int object);
 
     double width() const { return width_; }
     double height() const { return height_; }
@@ -56,6 +58,7 @@ private:
     double width_, height_;
     std::string content_;
     std::map<std::string, std::string> fonts_;  // resource name -> standard font or "@object"
+    std::map<std::string, int> xobjects_;       // resource name -> raw object
     bool image_ = false;
 };
 
@@ -77,6 +80,9 @@ public:
     int add_object(std::string body);
     // A stream object: `dict_entries` without << >> and without /Length.
     int add_stream(std::string dict_entries, std::string data);
+    // The handle the next add_object or add_stream will give, for objects that
+    // refer to each other.
+    int next_object() const { return static_cast<int>(objects_.size()); }
 
     // Writes the PDF. Throws PdfError when it cannot.
     void save(const std::string& path) const;
