@@ -1,6 +1,7 @@
 // Exact decimal arithmetic for amounts.
 #include "core/decimal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -78,8 +79,12 @@ std::string Decimal::to_string() const {
 }
 
 double Decimal::to_double() const {
-    // strtod rounds the exact decimal text to the nearest double.
-    return std::strtod(to_string().c_str(), nullptr);
+    // from_chars rounds the exact decimal text to the nearest double and, unlike
+    // strtod, ignores the locale (a desktop locale may use a decimal comma).
+    std::string s = to_string();
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
 }
 
 Decimal Decimal::rescaled(int scale) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "core/amounts.h"
 
 namespace quelmora {
@@ -38,9 +40,15 @@ TEST(Decimal, RejectsMalformedText) {
     for (const char* bad : {"", "-", "1.2.3", "1,000.00", "abc", "1e5", "."}) EXPECT_FALSE(Decimal::parse(bad)) << bad;
 }
 
-TEST(Decimal, ConvertsToNearestDouble) {
-    EXPECT_DOUBLE_EQ(Decimal::from_string("0.10").to_double(), 0.1);
-    EXPECT_DOUBLE_EQ(Decimal::from_string("-1234567.89").to_double(), -1234567.89);
+TEST(Decimal, ConvertsToNearestDoubleWhateverTheLocale) {
+    // A desktop locale with a decimal comma must not change the cell values.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "es_MX.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EXPECT_EQ(Decimal::from_string("0.10").to_double(), 0.1);
+    EXPECT_EQ(Decimal::from_string("-1234567.89").to_double(), -1234567.89);
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Amounts, ReadsPrintedAmounts) {
