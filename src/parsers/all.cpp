@@ -3,6 +3,7 @@
 #include "parsers/base.h"
 #include "parsers/bbva.h"
 #include "parsers/inbursa.h"
+#include "parsers/mercadopago.h"
 
 namespace quelmora {
 
@@ -11,6 +12,7 @@ void register_all_issuers() {
     // Banamex, Banregio, Monex, Scotiabank, BanBajío, HSBC, Nu.
     register_parser<BBVAParser>();
     register_parser<InbursaParser>();
+    register_parser<MercadoPagoParser>();
 }
 
 }  // namespace quelmora
