@@ -4,6 +4,7 @@
 #include "parsers/bbva.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
+#include "parsers/nu.h"
 
 namespace quelmora {
 
@@ -13,6 +14,7 @@ void register_all_issuers() {
     register_parser<BBVAParser>();
     register_parser<InbursaParser>();
     register_parser<MercadoPagoParser>();
+    register_parser<NuParser>();
 }
 
 }  // namespace quelmora
