@@ -1,6 +1,9 @@
+// Inbursa parser: header, column edges, anchors, late days, continuation lines and references.
 #include "parsers/inbursa.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "core/errors.h"
 #include "parsers/base.h"
@@ -21,6 +24,11 @@ using testing::TempDir;
 
 std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
 Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+
+int anio_actual() {
+    auto hoy = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+    return int(hoy.year());
+}
 
 Statement parse(const InbursaCuenta& c) {
     TempDir dir;
@@ -139,6 +147,8 @@ TEST(InbursaCuenta, DaysOfMovementsWithoutADayWord) {
     } cases[] = {
         {"first row without a day takes the period's first day", "PERIODO Del 05 Jun. 2026 al 30 Jun. 2026",
          {mov(std::nullopt, "UNO")}, {ymd(2026, 6, 5)}},
+        {"without a period the first row takes day 1 of the current year", "SIN PERIODO IMPRESO",
+         {mov(std::nullopt, "UNO")}, {ymd(anio_actual(), 6, 1)}},
         {"a row without a day keeps the last day seen", "PERIODO Del 01 Jun. 2026 al 30 Jun. 2026",
          {mov("12", "UNO"), mov(std::nullopt, "DOS")}, {ymd(2026, 6, 12), ymd(2026, 6, 12)}},
         {"a late day is also the last day seen", "PERIODO Del 01 Jun. 2026 al 30 Jun. 2026",

@@ -1,3 +1,4 @@
+// Mercado Pago parser: detection and its address setting, first-page summary, two-line movements, commissions.
 #include "parsers/mercadopago.h"
 
 #include <gtest/gtest.h>

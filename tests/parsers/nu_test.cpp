@@ -1,3 +1,4 @@
+// Nu parser: detection, both layouts, card number, description cleaning and the year of application rows.
 #include "parsers/nu.h"
 
 #include <gtest/gtest.h>
