@@ -2,6 +2,9 @@
 // A text that two rules accept goes to the one listed first.
 #include "parsers/base.h"
 #include "parsers/bbva.h"
+#include "parsers/inbursa.h"
+#include "parsers/mercadopago.h"
+#include "parsers/nu.h"
 
 namespace quelmora {
 
@@ -9,6 +12,9 @@ void register_all_issuers() {
     // Order: Banorte, BBVA, Inbursa, Mercado Pago, Azteca, Santander, Mifel,
     // Banamex, Banregio, Monex, Scotiabank, BanBajío, HSBC, Nu.
     register_parser<BBVAParser>();
+    register_parser<InbursaParser>();
+    register_parser<MercadoPagoParser>();
+    register_parser<NuParser>();
 }
 
 }  // namespace quelmora
