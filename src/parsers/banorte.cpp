@@ -227,8 +227,17 @@ Account* por_prefijo(const std::string& n, const Titulos& titulos) {
     return mejor;
 }
 
-Account* por_catalogo(const TituloDeCuenta& t, Titulos& titulos) {
-    const std::string etiqueta = norm(t.etiqueta);
+// The catalogue's labels normalised, in catalogue order.
+const std::vector<std::string>& etiquetas_normalizadas() {
+    static const std::vector<std::string> etiquetas = [] {
+        std::vector<std::string> v;
+        for (const auto& t : ACCOUNT_TITLES) v.push_back(norm(t.etiqueta));
+        return v;
+    }();
+    return etiquetas;
+}
+
+Account* por_catalogo(const TituloDeCuenta& t, const std::string& etiqueta, Titulos& titulos) {
     if (Account* a = titulos.buscar(etiqueta)) return a;
     const std::string prefijo = unicode::left(etiqueta, kPrefijoDeEtiqueta);
     for (const auto& [clave, cuenta] : titulos.entradas())
@@ -242,8 +251,10 @@ Account* match_account_title(std::string_view texto, Titulos& titulos) {
     if (unicode::length(n) >= kMinTituloNormalizado)
         if (Account* a = por_prefijo(n, titulos)) return a;
     const std::string up = unicode::upper(texto);
-    for (const auto& t : ACCOUNT_TITLES)
-        if (contains(up, t.clave) || contains(n, norm(t.etiqueta))) return por_catalogo(t, titulos);
+    const auto& etiquetas = etiquetas_normalizadas();
+    for (std::size_t i = 0; i < etiquetas.size(); ++i)
+        if (contains(up, ACCOUNT_TITLES[i].clave) || contains(n, etiquetas[i]))
+            return por_catalogo(ACCOUNT_TITLES[i], etiquetas[i], titulos);
     return nullptr;
 }
 

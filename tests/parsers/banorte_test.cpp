@@ -1,3 +1,4 @@
+// Banorte parser: detection, header, summary accounts and the movement walk, on drawn statements.
 #include "parsers/banorte.h"
 
 #include <gtest/gtest.h>

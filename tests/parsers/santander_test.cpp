@@ -1,3 +1,4 @@
+// Santander parser: detection, doubled bold glyphs, header, account blocks, folios and totals.
 #include "parsers/santander.h"
 
 #include <gtest/gtest.h>
