@@ -176,6 +176,18 @@ TEST(SantanderCuentas, ConvertsWithHighValidation) {
     EXPECT_EQ(r.validation->score, 100) << ::testing::PrintToString(r.validation->issues());
 }
 
+TEST(SantanderCuentas, NothingBelongsToAnAccountAfterItsClosingLine) {
+    SantanderEstado e = estado_de_junio();
+    e.cuentas[0].tras_el_cierre = {mov("29-JUN-2026", "3333333", "FUERA DE BLOQUE", "5.00", std::nullopt, "5.00"),
+                                   linea("TOTAL", "999.00", "999.00"), linea("SALDO FINAL DEL PERIODO 1.00")};
+    Statement st = parse(e);
+    ASSERT_EQ(st.cuentas.size(), 2u);
+    EXPECT_EQ(st.cuentas[0].movimientos.size(), 3u);
+    EXPECT_EQ(st.cuentas[0].total_abonos, dec("12000.00"));
+    EXPECT_EQ(st.cuentas[0].saldo_final, dec("20000.00"));
+    EXPECT_EQ(st.cuentas[1].nombre_producto, "INVERSION CRECIENTE");
+}
+
 TEST(SantanderCuentas, TitleLines) {
     struct Case {
         const char* producto;

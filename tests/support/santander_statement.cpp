@@ -136,6 +136,7 @@ void cuenta(Pluma& pl, const SantanderCuenta& c) {
         double tf = pl.filas(1, c.encabezado);
         pl.p().text(40, tf, "SALDO FINAL DEL PERIODO", kBold).text_right(kSantanderSaldoCx + kSantanderAlDerecha, tf, *c.saldo_final, kBody);
     }
+    for (const auto& m : c.tras_el_cierre) movimiento(pl, m, false);
     pl.top += kRow * 2;
 }
 

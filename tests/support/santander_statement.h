@@ -36,6 +36,7 @@ struct SantanderCuenta {
     bool encabezado = true;  // the column header above the movements
     std::optional<std::string> total_depositos, total_retiros;  // the "TOTAL" row, when either is set
     std::vector<SantanderMovimiento> movimientos;
+    std::vector<SantanderMovimiento> tras_el_cierre;  // lines below the closing balance
 };
 
 struct SantanderEstado {
