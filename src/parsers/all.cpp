@@ -1,19 +1,23 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
+#include "parsers/banorte.h"
 #include "parsers/base.h"
 #include "parsers/bbva.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
 #include "parsers/nu.h"
+#include "parsers/santander.h"
 
 namespace quelmora {
 
 void register_all_issuers() {
     // Order: Banorte, BBVA, Inbursa, Mercado Pago, Azteca, Santander, Mifel,
     // Banamex, Banregio, Monex, Scotiabank, BanBajío, HSBC, Nu.
+    register_parser<BanorteParser>();
     register_parser<BBVAParser>();
     register_parser<InbursaParser>();
     register_parser<MercadoPagoParser>();
+    register_parser<SantanderParser>();
     register_parser<NuParser>();
 }
 

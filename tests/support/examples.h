@@ -5,9 +5,11 @@
 namespace quelmora::fixtures {
 
 // Each writes its issuer's samples into `dir` (which exists).
+void write_banorte_examples(const std::string& dir);
 void write_bbva_examples(const std::string& dir);
 void write_inbursa_examples(const std::string& dir);
 void write_mercadopago_examples(const std::string& dir);
+void write_santander_examples(const std::string& dir);
 void write_nu_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures

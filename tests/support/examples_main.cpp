@@ -13,9 +13,11 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     std::filesystem::create_directories(dir);
     // One line per issuer, in the registry's order.
+    quelmora::fixtures::write_banorte_examples(dir);
     quelmora::fixtures::write_bbva_examples(dir);
     quelmora::fixtures::write_inbursa_examples(dir);
     quelmora::fixtures::write_mercadopago_examples(dir);
+    quelmora::fixtures::write_santander_examples(dir);
     quelmora::fixtures::write_nu_examples(dir);
     std::cout << "Ejemplos escritos en " << dir << "\n";
     return 0;
