@@ -36,12 +36,19 @@ const std::array<std::pair<Regex, const char*>, 10>& abreviaturas() {
     return reglas;
 }
 
+// The file's bytes; nothing for a missing file, a folder or any read failure.
 std::optional<std::string> leer_archivo(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    try {
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return bytes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // The "cuentas" object of a catalogue text, or nothing when the text is not a catalogue.
@@ -69,7 +76,8 @@ std::optional<std::string> cliente_de_entrada(const json& entrada) {
 // A file at `archivo` that is not a readable catalogue is kept under a dated name
 // before it is replaced, so that a hand edit gone wrong is never silently lost.
 void conservar_si_ilegible(const fs::path& archivo) {
-    if (!something_at(archivo) || fs::is_directory(archivo)) return;
+    std::error_code ec;
+    if (!something_at(archivo) || fs::is_directory(archivo, ec)) return;
     auto bytes = leer_archivo(archivo);
     if (bytes && cuentas_de(*bytes)) return;
     std::string fecha = fecha_hora_local();
