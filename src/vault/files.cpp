@@ -2,14 +2,12 @@
 #include "vault/files.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace quelmora::vault {
@@ -180,16 +178,6 @@ mode_t mode_for_new_file(const fs::path& target) {
     return 0644;
 }
 
-std::string hex(const unsigned char* d, unsigned n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out.push_back(digits[d[i] >> 4]);
-        out.push_back(digits[d[i] & 15]);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::filesystem::path to_path(std::string_view utf8) {
@@ -306,22 +294,17 @@ bool something_at(const std::filesystem::path& p) {
     return errno != ENOENT && errno != ENOTDIR;  // unknown (no permission): assume taken
 }
 
-std::string sha256_file(const std::filesystem::path& file) {
+void read_in_blocks(const std::filesystem::path& file, std::size_t block,
+                    const std::function<void(const unsigned char*, std::size_t)>& sink) {
     struct stat st;
     Fd in(open_regular(file, st));
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw FileError("No se pudo calcular SHA-256");
-    std::vector<unsigned char> buf(BLOQUE);
+    std::vector<unsigned char> buf(block);
     for (;;) {
         ssize_t r = read_some(in.get(), buf.data(), buf.size());
         if (r < 0) fail("No se pudo leer", file, errno);
-        if (r == 0) break;
-        EVP_DigestUpdate(ctx.get(), buf.data(), std::size_t(r));
+        if (r == 0) return;
+        sink(buf.data(), std::size_t(r));
     }
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_DigestFinal_ex(ctx.get(), md, &n);
-    return hex(md, n);
 }
 
 }  // namespace quelmora::vault

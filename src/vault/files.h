@@ -1,7 +1,9 @@
 // Durable file operations of the vault: atomic replacement, copies and moves that never
 // overwrite and never leave a half-written file under its final name, and file digests.
 #pragma once
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,8 +58,10 @@ void create_folders(const std::filesystem::path& folder);
 // Whether anything (file, folder, broken link) lies at `p`.
 bool something_at(const std::filesystem::path& p);
 
-// SHA-256 of a regular file's bytes, read in 1 MiB blocks: 64 lower-case hex digits.
-std::string sha256_file(const std::filesystem::path& file);
+// Reads a regular file in blocks of at most `block` bytes and hands each to `sink`.
+// A folder, pipe or device is refused with FileError, as is any read failure.
+void read_in_blocks(const std::filesystem::path& file, std::size_t block,
+                    const std::function<void(const unsigned char*, std::size_t)>& sink);
 
 // Spanish text of an errno value ("no existe", "no hay espacio en el disco", ...).
 std::string describe_errno(int err);

@@ -1,12 +1,17 @@
 // Classification plan: folder schemes, client criteria, standard names and collisions.
 #include "vault/plan.h"
 
+#include <openssl/evp.h>
+
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "core/unicode.h"
 #include "vault/files.h"
@@ -33,6 +38,7 @@ fs::path default_vault_root() {
 }
 
 constexpr int MAX_VERSIONES = 999;
+constexpr std::size_t BLOQUE_DIGESTO = 1'048'576;
 
 bool prohibido(char32_t c) {
     return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' ||
@@ -69,6 +75,21 @@ std::string sin_blancos(const std::optional<std::string>& t) {
 
 std::string clave_reserva(const fs::path& p) { return unicode::lower(path_text(p)); }
 
+// SHA-256 of a file's bytes as 64 lower-case hexadecimal digits.
+std::string sha256(const fs::path& archivo) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw FileError("No se pudo calcular SHA-256");
+    read_in_blocks(archivo, BLOQUE_DIGESTO,
+                   [&](const unsigned char* data, std::size_t n) { EVP_DigestUpdate(ctx.get(), data, n); });
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_DigestFinal_ex(ctx.get(), md, &n);
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) out += {digits[md[i] >> 4], digits[md[i] & 15]};
+    return out;
+}
+
 struct Resolucion {
     fs::path destino;
     std::string estado;
@@ -92,7 +113,7 @@ Resolucion resolver_colision(const fs::path& destino, const fs::path& origen, co
     if (!reservado && !existe) return {destino, NUEVO, ""};
     if (existe) {
         try {
-            if (sha256_file(destino) == sha256_file(origen)) return {destino, DUPLICADO, DETALLE_DUPLICADO};
+            if (sha256(destino) == sha256(origen)) return {destino, DUPLICADO, DETALLE_DUPLICADO};
         } catch (const std::exception& e) {
             return {destino, ERROR_ESTADO, std::string("No se pudo comparar: ") + e.what()};
         }

@@ -213,12 +213,12 @@ TEST_F(Plan, PeriodDateAndAccountComeFromTheFirstUsableField) {
         // A CLABE on the first account wins over a number on a later one.
         {with([](Statement& s) {
              s.cuentas[0].clabe = "0121 8000 1234 5678 90";
-             s.cuentas.push_back(Account{.nombre_producto = "B", .numero_cuenta = "999"});
+             s.cuentas.push_back(account("999"));
          }),
          "", "012180001234567890"},
         {with([](Statement& s) {
              s.cuentas[0].numero_cuenta = " ";
-             s.cuentas.push_back(Account{.nombre_producto = "B", .numero_cuenta = "12 34"});
+             s.cuentas.push_back(account("12 34"));
          }),
          "", "1234"},
         {with([](Statement& s) { s.cuentas[0].numero_cuenta = "12-34\u00A05"; }), "", "12-345"},

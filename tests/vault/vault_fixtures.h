@@ -50,16 +50,20 @@ inline std::string read_file(const fs::path& p) {
 // A stand-in PDF whose bytes are distinct for each tag.
 inline std::string dummy_pdf(const std::string& tag) { return "%PDF-1.4\n% " + tag + "\n%%EOF\n"; }
 
+inline Account account(const std::optional<std::string>& numero) {
+    Account a;
+    a.nombre_producto = "CUENTA";
+    a.numero_cuenta = numero;
+    return a;
+}
+
 inline Statement statement(const std::string& banco, const std::optional<std::string>& titular,
                            const std::optional<Date>& fin, const std::optional<std::string>& cuenta) {
     Statement s;
     s.banco = banco;
     s.titular = titular;
     s.periodo_fin = fin;
-    Account a;
-    a.nombre_producto = "CUENTA";
-    a.numero_cuenta = cuenta;
-    s.cuentas.push_back(a);
+    s.cuentas.push_back(account(cuenta));
     return s;
 }
 
