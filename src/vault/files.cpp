@@ -92,14 +92,16 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-// A uniquely named temporary file beside a target; removed unless committed.
+// A uniquely named temporary file in the target's folder; removed unless committed.
+// `pattern` is the name with "XXXXXX" where the unique part goes.
 class TempFile {
 public:
-    explicit TempFile(const fs::path& target) {
-        std::string templ = target.native() + ".tmp-XXXXXX";
+    TempFile(const fs::path& target, const std::string& pattern) {
+        std::string templ = (target.parent_path() / pattern).native();
         buf_.assign(templ.begin(), templ.end());
         buf_.push_back('\0');
-        int fd = ::mkostemp(buf_.data(), O_CLOEXEC);
+        int suffix = int(pattern.size() - pattern.rfind("XXXXXX") - 6);
+        int fd = ::mkostemps(buf_.data(), suffix, O_CLOEXEC);
         if (fd < 0) fail("No se pudo crear un archivo temporal junto a", target, errno);
         fd_ = fd;
     }
@@ -209,7 +211,7 @@ std::string describe_errno(int err) {
 }
 
 void replace_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-    TempFile tmp(target);
+    TempFile tmp(target, target.filename().native() + ".tmp-XXXXXX");
     write_bytes(tmp, target, bytes);
     if (::fchmod(tmp.fd(), mode_for_new_file(target)) != 0) fail("No se pudo escribir", target, errno);
     tmp.finish(target);
@@ -242,7 +244,8 @@ void copy_no_replace(const std::filesystem::path& from, const std::filesystem::p
     struct stat st;
     Fd in(open_regular(from, st));
     if (something_at(to)) fail("No se pudo crear", to, EEXIST);
-    TempFile tmp(to);
+    // A short fixed pattern: the final name may already be near the file system's limit.
+    TempFile tmp(to, ".quelmora-XXXXXX.tmp");
     copy_bytes(in.get(), from, tmp, to);
     if (::fchmod(tmp.fd(), st.st_mode & 07777) != 0) fail("No se pudo escribir", to, errno);
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -241,6 +241,16 @@ TEST_F(Apply, UnwritableLogDoesNotTurnFilingIntoFailure) {
     EXPECT_EQ(read_file(root() / "a.pdf"), dummy_pdf("a"));
 }
 
+// Standard names may hold 124 accented characters, near the 255-byte limit of a name.
+TEST_F(Apply, NameNearTheFileSystemLimitIsFiledByCopy) {
+    std::string nombre;
+    for (int i = 0; i < 123; ++i) nombre += "Ñ";
+    nombre += "a.pdf";  // 251 bytes
+    std::vector<PlanEntry> plan = {entry(pdf("a.pdf", "a"), root() / to_path(nombre))};
+    EXPECT_EQ(apply_plan(plan, root()), resumen(1, 0, 0, 0)) << plan[0].detalle;
+    EXPECT_EQ(read_file(root() / to_path(nombre)), dummy_pdf("a"));
+}
+
 void set_times_and_mode(const fs::path& p) {
     struct timespec times[2] = {{1577880000, 0}, {1577836800, 500000000}};  // 2020-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
