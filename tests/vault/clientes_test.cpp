@@ -19,6 +19,13 @@ namespace {
 using namespace testing;
 using nlohmann::json;
 
+// The platform's text line end, which the catalogue file uses.
+#ifdef _WIN32
+const std::string NL = "\r\n";
+#else
+const std::string NL = "\n";
+#endif
+
 struct TextCase {
     std::string in;
     std::string out;
@@ -141,12 +148,7 @@ TEST_F(Catalogo, FileIsWrittenByteForByte) {
         " \"banco\": \"BBVA\", \"actualizado\": \"2024-05-01 10:00:00\"}, \"E\": {}, \"ABC1\": \"Ópticos del Norte\"}}");
     c.olvidar("9999");
     c.guardar();
-    const std::string nl =
-#ifdef _WIN32
-        "\r\n";
-#else
-        "\n";
-#endif
+    const std::string& nl = NL;
     std::string expected = "{" + nl + "  \"cuentas\": {" + nl + "    \"0123456789\": {" + nl +
                            "      \"actualizado\": \"2024-05-01 10:00:00\"," + nl + "      \"banco\": \"BBVA\"," + nl +
                            "      \"cliente\": \"Peña \\\"Hnos\\\" \\\\ S.A.\"," + nl + "      \"notas\": \"a\\tb\\u0001\"" +
@@ -160,7 +162,7 @@ TEST_F(Catalogo, EmptiedCatalogueIsWrittenWithAnEmptyObject) {
     auto c = hand_made(R"({"cuentas": {"1": "A"}, "version": 1})");
     c.olvidar("1");
     c.guardar();
-    EXPECT_EQ(read_file(archivo()), "{\n  \"cuentas\": {},\n  \"version\": 1\n}");
+    EXPECT_EQ(read_file(archivo()), "{" + NL + "  \"cuentas\": {}," + NL + "  \"version\": 1" + NL + "}");
 }
 
 TEST_F(Catalogo, SavingWritesOnlyWhenChangedAndCreatesTheRoot) {
