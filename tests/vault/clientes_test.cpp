@@ -96,6 +96,13 @@ TEST_F(Catalogo, LooksUpObjectAndTextEntriesByNormalisedAccount) {
     EXPECT_FALSE(c.dirty());
 }
 
+// Some Windows editors save UTF-8 with a byte-order mark; such a hand edit must not
+// read as an empty catalogue.
+TEST_F(Catalogo, ReadsAHandEditSavedWithAByteOrderMark) {
+    auto c = hand_made("\xEF\xBB\xBF{\"cuentas\": {\"1\": \"Peña\"}}");
+    EXPECT_EQ(c.cliente("1"), "Peña");
+}
+
 TEST_F(Catalogo, DefinitionKeepsOrReplacesTheBank) {
     auto c = hand_made(R"({"cuentas": {"1111": {"cliente": "A", "banco": "BBVA", "x": 1}, "2222": "TEXTO"}})");
     struct Case {
