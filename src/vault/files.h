@@ -1,0 +1,69 @@
+// Durable file operations of the vault: atomic replacement, copies and moves that never
+// overwrite and never leave a half-written file under its final name, and file digests.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+
+namespace quelmora::vault {
+
+// A file operation failed; the message is Spanish and names the path.
+class FileError : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "OSError"; }
+};
+
+// The destination of a copy or move already exists; nothing was written over it.
+class DestinoOcupado : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// UTF-8 text <-> path, so that names with accents survive on every platform.
+std::filesystem::path to_path(std::string_view utf8);
+std::string path_text(const std::filesystem::path& p);
+
+// Replaces `target` with `bytes`: a unique temporary file in the same folder is written,
+// flushed to disk and renamed over the target. Readers see the old or the new content.
+void replace_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Renames `from` to `to` unless `to` exists (DestinoOcupado). Gives false, changing
+// nothing, when the rename cannot be done in place (another volume, no support).
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies a regular file with its permission bits and access and modification times.
+// The copy is written to a temporary file beside `to`, flushed, and renamed into place
+// without replacing; on any failure no file is left at `to` and no temporary remains.
+void copy_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Keeps a copy of `file` under the name `copy` (a hard link where possible, else a
+// durable copy); never replaces an existing `copy`.
+void keep_copy(const std::filesystem::path& file, const std::filesystem::path& copy);
+
+// Appends `text` to `file` and flushes it to disk. When this call creates the file,
+// `header` is written first; an existing file never gets it again.
+void append_file(const std::filesystem::path& file, std::string_view header, std::string_view text);
+
+// Removes a file and flushes its folder; throws FileError on failure.
+void remove_file(const std::filesystem::path& file);
+
+// Creates a folder with any missing parents; throws FileError on failure.
+void create_folders(const std::filesystem::path& folder);
+
+// Whether anything (file, folder, broken link) lies at `p`.
+bool something_at(const std::filesystem::path& p);
+
+// Reads a regular file in blocks of at most `block` bytes and hands each to `sink`.
+// A folder, pipe or device is refused with FileError, as is any read failure.
+void read_in_blocks(const std::filesystem::path& file, std::size_t block,
+                    const std::function<void(const unsigned char*, std::size_t)>& sink);
+
+// Spanish text of an errno value ("no existe", "no hay espacio en el disco", ...).
+std::string describe_errno(int err);
+
+}  // namespace quelmora::vault
