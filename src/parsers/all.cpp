@@ -1,6 +1,7 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
 #include "parsers/base.h"
+#include "parsers/banregio.h"
 #include "parsers/bbva.h"
 #include "parsers/scotiabank.h"
 
@@ -10,6 +11,7 @@ void register_all_issuers() {
     // Order: Banorte, BBVA, Inbursa, Mercado Pago, Azteca, Santander, Mifel,
     // Banamex, Banregio, Monex, Scotiabank, BanBajío, HSBC, Nu.
     register_parser<BBVAParser>();
+    register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();
 }
 
