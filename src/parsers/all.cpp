@@ -1,5 +1,6 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
+#include "parsers/bajio.h"
 #include "parsers/base.h"
 #include "parsers/banregio.h"
 #include "parsers/bbva.h"
@@ -13,6 +14,7 @@ void register_all_issuers() {
     register_parser<BBVAParser>();
     register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();
+    register_parser<BajioParser>();
 }
 
 }  // namespace quelmora

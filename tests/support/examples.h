@@ -8,5 +8,6 @@ namespace quelmora::fixtures {
 void write_bbva_examples(const std::string& dir);
 void write_banregio_examples(const std::string& dir);
 void write_scotiabank_examples(const std::string& dir);
+void write_bajio_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures
