@@ -157,10 +157,7 @@ Columna columna(const pdf::Word& w, const Cortes& c) {
 }
 
 // The "-$" of a negative figure: a word that begins with "-" and is no amount.
-bool es_negativo(const pdf::Line& linea) {
-    return std::any_of(linea.words.begin(), linea.words.end(),
-                       [](const pdf::Word& w) { return w.text.starts_with("-") && !es_importe(w.text); });
-}
+bool es_negativo(const pdf::Word& w) { return w.text.starts_with("-") && !es_importe(w.text); }
 
 void separar_referencia(Transaction& mov, std::vector<std::string>& palabras) {
     if (mov.referencia) return;
@@ -250,18 +247,26 @@ bool Walk::linea_de_portada(const std::string& izquierda) {
     return false;
 }
 
+// Saldo anterior, depósitos, cargos and saldo actual; a figure printed after
+// "-$" is negative, whichever of the four it is.
 void Walk::fila_de_control(const pdf::Line& linea) {
     control = false;
     std::vector<Decimal> importes;
-    for (const auto& w : linea.words)
-        if (es_importe(w.text))
-            if (auto d = to_decimal(w.text)) importes.push_back(*d);
+    bool negativo = false;
+    for (const auto& w : linea.words) {
+        if (es_negativo(w)) {
+            negativo = true;
+        } else if (es_importe(w.text)) {
+            if (auto d = to_decimal(w.text)) importes.push_back(negativo ? -*d : *d);
+            negativo = false;
+        }
+    }
     if (importes.size() < 4 || !portada) return;
     Account& acc = st.cuentas[*portada];
     acc.saldo_anterior = importes[0];
     acc.total_abonos = importes[1];
     acc.total_cargos = importes[2];
-    acc.saldo_final = es_negativo(linea) ? -importes[3] : importes[3];
+    acc.saldo_final = importes[3];
 }
 
 std::optional<Date> Walk::fecha_de_linea(const pdf::Line& linea) const {

@@ -166,6 +166,8 @@ TEST(BajioEstado, ControlRowSignsAndMissingFigures) {
     } cases[] = {
         {{"100.00", "50.00", "20.00", "-130.00"}, dec("100.00"), dec("-130.00")},
         {{"100.00", "50.00", "20.00", "130.00"}, dec("100.00"), dec("130.00")},
+        // An overdrawn opening balance keeps its own sign and leaves the closing one alone.
+        {{"-500.00", "600.00", "0.00", "100.00"}, dec("-500.00"), dec("100.00")},
         {{"100.00", "50.00", "20.00"}, std::nullopt, std::nullopt},
     };
     for (const auto& k : cases) {
