@@ -107,12 +107,6 @@ TEST(ScotiabankCuenta, HeaderLabelsWithOrWithoutBlanks) {
     }
 }
 
-TEST(ScotiabankCuenta, ProductNeedsTheBlankAfterTheLabel) {
-    ScotiaCuenta c;
-    c.producto = "";
-    c.etiquetas_juntas = true;
-    EXPECT_EQ(parse_cuenta(c).cuentas[0].nombre_producto, "Cuenta Scotiabank");
-}
 
 TEST(ScotiabankCuenta, TotalsNeedTheirMainFigure) {
     struct Case {
@@ -321,6 +315,28 @@ TEST_F(ScotiabankGeometry, HolderLineIsCutAtTheRightColumnLabel) {
     auto path = dir.path("t.pdf");
     b.save(path);
     EXPECT_EQ(ScotiabankParser().parse(path).titular, "INDUSTRIAS DEL GOLFO SA");
+}
+
+// The first product line that qualifies wins; a later "Estado de Cuenta" line
+// only counts when no earlier one gave a product.
+TEST(ScotiabankProducto, RunTogetherLabelNeedsABlankBeforeTheName) {
+    struct Case {
+        const char* linea;
+        const char* producto;
+    } cases[] = {
+        {"EstadodeCuenta Cuenta   Única PyME", "Cuenta Única PyME"},
+        {"Estado de Cuenta Scotia Empresarial", "Scotia Empresarial"},
+        {"EstadodeCuentaEmpresarial", "SEGUNDO"},
+        {"EstadodeCuenta", "SEGUNDO"},
+    };
+    for (const auto& k : cases) {
+        pdf::PdfBuilder b;
+        b.page().text(40, 40, "Scotiabank Inverlat").text(40, 60, k.linea).text(40, 80, "Estado de Cuenta SEGUNDO");
+        TempDir dir;
+        auto path = dir.path("p.pdf");
+        b.save(path);
+        EXPECT_EQ(ScotiabankParser().parse(path).cuentas[0].nombre_producto, k.producto) << k.linea;
+    }
 }
 
 TEST_F(ScotiabankGeometry, MovementsWithoutAmountsAreDropped) {
