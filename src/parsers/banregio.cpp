@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/amounts.h"
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
