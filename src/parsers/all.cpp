@@ -1,12 +1,15 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
+#include "parsers/bajio.h"
 #include "parsers/banorte.h"
+#include "parsers/banregio.h"
 #include "parsers/base.h"
 #include "parsers/bbva.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
 #include "parsers/nu.h"
 #include "parsers/santander.h"
+#include "parsers/scotiabank.h"
 
 namespace quelmora {
 
@@ -18,6 +21,9 @@ void register_all_issuers() {
     register_parser<InbursaParser>();
     register_parser<MercadoPagoParser>();
     register_parser<SantanderParser>();
+    register_parser<BanregioParser>();
+    register_parser<ScotiabankParser>();
+    register_parser<BajioParser>();
     register_parser<NuParser>();
 }
 

@@ -10,6 +10,9 @@ void write_bbva_examples(const std::string& dir);
 void write_inbursa_examples(const std::string& dir);
 void write_mercadopago_examples(const std::string& dir);
 void write_santander_examples(const std::string& dir);
+void write_banregio_examples(const std::string& dir);
+void write_scotiabank_examples(const std::string& dir);
+void write_bajio_examples(const std::string& dir);
 void write_nu_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures
