@@ -6,5 +6,6 @@ namespace quelmora::fixtures {
 
 // Each writes its issuer's samples into `dir` (which exists).
 void write_bbva_examples(const std::string& dir);
+void write_banamex_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     // One line per issuer, in the registry's order.
     quelmora::fixtures::write_bbva_examples(dir);
+    quelmora::fixtures::write_banamex_examples(dir);
     std::cout << "Ejemplos escritos en " << dir << "\n";
     return 0;
 }
