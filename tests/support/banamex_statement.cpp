@@ -31,6 +31,12 @@ public:
         nueva(false);
     }
     PageBuilder& page() { return *p_; }
+    // Text on the next row (see fila); gives the row's top.
+    double escribe(double x, const std::string& texto, const TextStyle& estilo, int bloque = 1) {
+        double t = fila(bloque);
+        p_->text(x, t, texto, estilo);
+        return t;
+    }
     // Top of the next row; a new page first when `bloque` rows no longer fit.
     double fila(int bloque = 1) {
         if (usadas_ + bloque > filas_ && usadas_ > 0) nueva(true);
@@ -83,8 +89,11 @@ void importes(PageBuilder& p, double top, const BanamexMovimiento& m) {
 // The listing of one account: heading, column header, opening row, movements.
 void listado(Paginador& h, const std::vector<BanamexMovimiento>& movs, const std::string& saldo_anterior,
              bool con_columnas) {
-    h.page().text(40, h.fila(3), "DETALLE DE OPERACIONES", kBold);
-    if (con_columnas) encabezado_columnas(h.page(), h.fila());
+    h.escribe(40, "DETALLE DE OPERACIONES", kBold, 3);
+    if (con_columnas) {
+        double top = h.fila();
+        encabezado_columnas(h.page(), top);
+    }
     double t = h.fila();
     h.page().text(kBanamexConceptoX, t, "SALDO ANTERIOR", kBody);
     centrado(h.page(), kBanamexSaldoCx, t, saldo_anterior);
@@ -117,56 +126,54 @@ void write_banamex_clasica(const BanamexClasica& e, const std::string& path) {
         p.text(40, 60, "DETALLE DE OPERACIONES", kBold);
         if (en_listado->encabezado_columnas) encabezado_columnas(p, 72);
     });
-    PageBuilder* p = &h.page();
     double t = h.fila();
-    p->text(40, t, "Citibanamex", kBold).text(330, t, e.corte, kBody);
-    p->text(330, h.fila(), "CLIENTE: " + e.cliente, kBody);
-    p->text(480, h.fila(), "Página: 1", kBody);
-    p->text(40, h.fila(), "La GAT Real es el rendimiento que obtendría después de descontar la inflación estimada.", kSmall);
+    h.page().text(40, t, "Citibanamex", kBold).text(330, t, e.corte, kBody);
+    h.escribe(330, "CLIENTE: " + e.cliente, kBody);
+    h.escribe(480, "Página: 1", kBody);
+    h.escribe(40, "La GAT Real es el rendimiento que obtendría después de descontar la inflación estimada.", kSmall);
     t = h.fila();
-    p->text(12, t, "1", kSmall).text(40, t, e.titular, kBody);
+    h.page().text(12, t, "1", kSmall).text(40, t, e.titular, kBody);
     t = h.fila();
-    p->text(12, t, "2", kSmall).text(40, t, e.domicilio, kBody);
-    p->text(40, h.fila(), e.colonia, kBody);
-    p->text(40, h.fila(), "CIUDAD DE MEXICO CDMX", kBody);
+    h.page().text(12, t, "2", kSmall).text(40, t, e.domicilio, kBody);
+    h.escribe(40, e.colonia, kBody);
+    h.escribe(40, "CIUDAD DE MEXICO CDMX", kBody);
     h.fila();
-    p->text(40, h.fila(), e.periodo, kBody);
-    p->text(40, h.fila(), "Registro Federal de Contribuyentes: " + e.rfc, kBody);
-    p->text(40, h.fila(), "Suc. " + e.sucursal, kBody);
-    p->text(40, h.fila(), "CLABE Interbancaria " + e.clabe, kBody);
+    h.escribe(40, e.periodo, kBody);
+    h.escribe(40, "Registro Federal de Contribuyentes: " + e.rfc, kBody);
+    h.escribe(40, "Suc. " + e.sucursal, kBody);
+    h.escribe(40, "CLABE Interbancaria " + e.clabe, kBody);
     h.fila();
-    p->text(40, h.fila(), "RESUMEN GENERAL", kBold);
+    h.escribe(40, "RESUMEN GENERAL", kBold);
     t = h.fila();
-    p->text(40, t, e.encabezado_resumen, kBold);
+    h.page().text(40, t, e.encabezado_resumen, kBold);
     for (const auto& c : e.cuentas) {
         if (!c.en_resumen) continue;
-        if (!c.producto_arriba.empty()) p->text(40, h.fila(), c.producto_arriba, kBody);
+        if (!c.producto_arriba.empty()) h.escribe(40, c.producto_arriba, kBody);
         t = h.fila();
-        p->text(40, t, c.producto, kBody).text(240, t, c.contrato, kBody);
-        p->text_right(420, t, "$" + c.saldo_anterior, kBody).text_right(520, t, "$" + c.saldo_final, kBody);
+        h.page().text(40, t, c.producto, kBody).text(240, t, c.contrato, kBody);
+        h.page().text_right(420, t, "$" + c.saldo_anterior, kBody).text_right(520, t, "$" + c.saldo_final, kBody);
     }
     h.fila();
-    p->text(40, h.fila(), "CUENTA DE CHEQUES MONEDA NACIONAL", kBold);
+    h.escribe(40, "CUENTA DE CHEQUES MONEDA NACIONAL", kBold);
 
     const std::string fecha_saldo = sin_prefijo(e.corte, "ESTADO DE CUENTA AL ");
     for (const auto& c : e.cuentas) {
         h.fila();
-        if (c.titulo) h.page().text(40, h.fila(8), c.producto_arriba.empty() ? c.producto : c.producto_arriba + " " + c.producto, kBold);
-        h.page().text(40, h.fila(7), "CONTRATO " + c.contrato, kBody);
-        for (const auto& l : c.lineas_tras_contrato) h.page().text(kBanamexConceptoX, h.fila(), l, kBody);
-        if (c.seccion_saldo_anterior) h.page().text(40, h.fila(), "Saldo Anterior $" + *c.seccion_saldo_anterior, kBody);
+        if (c.titulo) h.escribe(40, c.producto_arriba.empty() ? c.producto : c.producto_arriba + " " + c.producto, kBold, 8);
+        h.escribe(40, "CONTRATO " + c.contrato, kBody, 7);
+        for (const auto& l : c.lineas_tras_contrato) h.escribe(kBanamexConceptoX, l, kBody);
+        if (c.seccion_saldo_anterior) h.escribe(40, "Saldo Anterior $" + *c.seccion_saldo_anterior, kBody);
         if (c.total_depositos)
-            h.page().text(40, h.fila(), "( + ) " + c.num_depositos.value_or("0") + " Depósitos $" + *c.total_depositos, kBody);
+            h.escribe(40, "( + ) " + c.num_depositos.value_or("0") + " Depósitos $" + *c.total_depositos, kBody);
         if (c.total_retiros)
-            h.page().text(40, h.fila(),
-                          "( " + c.signo_retiros + " ) " + c.num_retiros.value_or("0") + " Retiros $" + *c.total_retiros,
+            h.escribe(40, "( " + c.signo_retiros + " ) " + c.num_retiros.value_or("0") + " Retiros $" + *c.total_retiros,
                           kBody);
         if (c.seccion_saldo_final)
-            h.page().text(40, h.fila(), "SALDO AL " + fecha_saldo + " $" + *c.seccion_saldo_final, kBody);
+            h.escribe(40, "SALDO AL " + fecha_saldo + " $" + *c.seccion_saldo_final, kBody);
         en_listado = &c;
         listado(h, c.movimientos, c.seccion_saldo_anterior.value_or(c.saldo_anterior), c.encabezado_columnas);
         en_listado = nullptr;
-        if (c.cierre) h.page().text(40, h.fila(), *c.cierre, kBody);
+        if (c.cierre) h.escribe(40, *c.cierre, kBody);
     }
     b.save(path);
 }
@@ -180,22 +187,21 @@ void write_banamex_priority(const BanamexPriority& e, const std::string& path) {
         p.text(40, 56, "DETALLE DE OPERACIONES", kBold);
         encabezado_columnas(p, 70);
     });
-    PageBuilder* p = &h.page();
-    p->text(40, h.fila(), "Citibanamex Priority", kBold);
-    p->text(40, h.fila(), e.titular, kBody);
-    p->text(40, h.fila(), "Estado de Cuenta", kBold);
-    p->text(40, h.fila(), e.producto, kBold);
+    h.escribe(40, "Citibanamex Priority", kBold);
+    h.escribe(40, e.titular, kBody);
+    h.escribe(40, "Estado de Cuenta", kBold);
+    h.escribe(40, e.producto, kBold);
     h.fila();
     for (const auto& l : {e.periodo, e.corte, "Número de cliente " + e.cliente, "RFC " + e.rfc,
                           "Número de sucursal " + e.sucursal, "Número de cuenta de cheques " + e.cuenta,
                           "CLABE Interbancaria " + e.clabe})
-        p->text(40, h.fila(), l, kBody);
+        h.escribe(40, l, kBody);
     h.fila();
-    p->text(40, h.fila(), "Resumen del periodo", kBold);
+    h.escribe(40, "Resumen del periodo", kBold);
     auto cifra = [&](const char* etiqueta, const std::optional<std::string>& v) {
         if (!v) return;
         double t = h.fila();
-        p->text(40, t, etiqueta, kBody).text_right(260, t, *v, kBody);
+        h.page().text(40, t, etiqueta, kBody).text_right(260, t, *v, kBody);
     };
     cifra("Saldo anterior", e.saldo_anterior);
     cifra("Depósitos", e.depositos);
@@ -206,7 +212,7 @@ void write_banamex_priority(const BanamexPriority& e, const std::string& path) {
     en_listado = true;
     listado(h, e.movimientos, e.saldo_anterior.value_or("0.00"), true);
     en_listado = false;
-    h.page().text(40, h.fila(), "COMISIONES COBRADAS EN EL PERIODO $0.00", kBody);
+    h.escribe(40, "COMISIONES COBRADAS EN EL PERIODO $0.00", kBody);
     b.save(path);
 }
 
@@ -216,30 +222,29 @@ void write_banamex_tarjeta(const BanamexTarjeta& e, const std::string& path) {
         p.text(40, 30, "Estado de Cuenta", kBold).text(480, 30, "Página " + std::to_string(pagina), kBody);
         p.text(40, 44, "Fecha de operación Fecha de cargo Descripción Monto", kBold);
     });
-    PageBuilder* p = &h.page();
-    p->text(40, h.fila(), "Estado de Cuenta", kBold);
-    p->text(40, h.fila(), e.producto, kBold);
+    h.escribe(40, "Estado de Cuenta", kBold);
+    h.escribe(40, e.producto, kBold);
     double t = h.fila();
-    if (!e.folio_margen.empty()) p->text(12, t, e.folio_margen, kSmall);
-    p->text(40, t, e.titular, kBody);
-    p->text(40, h.fila(), "AV INSURGENTES SUR 1602 INT 4", kBody);
+    if (!e.folio_margen.empty()) h.page().text(12, t, e.folio_margen, kSmall);
+    h.page().text(40, t, e.titular, kBody);
+    h.escribe(40, "AV INSURGENTES SUR 1602 INT 4", kBody);
     std::vector<std::string> datos = {"Número de tarjeta " + e.numero, e.periodo};
     if (e.corte) datos.push_back(*e.corte);
     for (const auto& l : {"Número de cliente " + e.cliente, "RFC " + e.rfc, "Número de sucursal " + e.sucursal,
                           "CLABE Interbancaria " + e.clabe})
         datos.push_back(l);
-    for (const auto& l : datos) p->text(330, h.fila(), l, kBody);
+    for (const auto& l : datos) h.escribe(330, l, kBody);
     h.fila();
     auto cifra = [&](const std::string& etiqueta, const std::optional<std::string>& v) {
-        if (v) p->text(40, h.fila(), etiqueta + " " + *v, kBody);
+        if (v) h.escribe(40, etiqueta + " " + *v, kBody);
     };
     cifra("Adeudo del periodo anterior =", e.adeudo_anterior);
     cifra("Total cargos +", e.total_cargos);
     cifra("Total abonos -", e.total_abonos);
     cifra("Saldo cargos regulares:", e.saldo_regular);
     h.fila();
-    p->text(40, h.fila(), "DESGLOSE DE MOVIMIENTOS", kBold);
-    p->text(40, h.fila(), "Fecha de operación Fecha de cargo Descripción Monto", kBold);
+    h.escribe(40, "DESGLOSE DE MOVIMIENTOS", kBold);
+    h.escribe(40, "Fecha de operación Fecha de cargo Descripción Monto", kBold);
     for (const auto& m : e.movimientos) {
         t = h.fila();
         h.page().text(30, t, m.operacion, kBody);
@@ -247,7 +252,7 @@ void write_banamex_tarjeta(const BanamexTarjeta& e, const std::string& path) {
         h.page().text(150, t, m.descripcion, kBody).text_right(560, t, m.importe, kBody);
     }
     h.fila();
-    for (const auto& a : e.avisos) h.page().text(40, h.fila(), a, kBody);
+    for (const auto& a : e.avisos) h.escribe(40, a, kBody);
     b.save(path);
 }
 
