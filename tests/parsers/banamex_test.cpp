@@ -532,5 +532,296 @@ TEST(BanamexMovimientos, WithoutAColumnHeaderNoAmountIsAssigned) {
     EXPECT_TRUE(h.parse().empty());
 }
 
+// ---- Priority -----------------------------------------------------------------------------
+
+BanamexPriority priority_de_enero() {
+    BanamexPriority e;
+    e.saldo_anterior = "10,000.00";
+    e.depositos = "5,000.00";
+    e.retiros_efectivo = "1,000.00";
+    e.otros_cargos = "500.00";
+    e.saldo_corte = "13,500.00";
+    e.movimientos = {
+        {"02 ENE", "DEPOSITO NOMINA", std::nullopt, "5,000.00", "15,000.00", {"EMPRESA DEL CENTRO SA"}, false},
+        {"05 ENE", "RETIRO CAJERO AUTOMATICO", "1,000.00", std::nullopt, "14,000.00", {}, false},
+        {"20 ENE", "PAGO SERVICIO", "500.00", std::nullopt, "13,500.00", {"TELMEX REF 55512345"}, true},
+    };
+    return e;
+}
+
+TEST(BanamexPriority, ReadsTheCover) {
+    Statement st = parse_priority(priority_de_enero());
+    EXPECT_EQ(st.banco, "Banamex");
+    EXPECT_EQ(st.periodo_inicio, ymd(2026, 1, 1));
+    EXPECT_EQ(st.periodo_fin, ymd(2026, 1, 31));
+    EXPECT_EQ(st.fecha_corte, ymd(2026, 1, 31));
+    EXPECT_EQ(st.no_cliente, "87654321");
+    EXPECT_EQ(st.rfc, "TORM800101AB1");
+    EXPECT_EQ(st.sucursal, "870");
+    EXPECT_EQ(st.titular, "MARIA GUADALUPE TORRES RUIZ");
+    ASSERT_EQ(st.cuentas.size(), 1u);
+    const Account& a = st.cuentas[0];
+    EXPECT_EQ(a.nombre_producto, "Cuenta Priority Plus");
+    EXPECT_EQ(a.numero_cuenta, "1234567890");
+    EXPECT_EQ(a.clabe, "002180012345678901");
+    EXPECT_EQ(a.saldo_anterior, dec("10000.00"));
+    EXPECT_EQ(a.saldo_final, dec("13500.00"));
+    EXPECT_EQ(a.total_abonos, dec("5000.00"));
+    EXPECT_EQ(a.total_cargos, dec("1500.00"));
+    EXPECT_FALSE(a.num_abonos);
+    EXPECT_FALSE(a.num_cargos);
+}
+
+TEST(BanamexPriority, MovementsAreReadLikeTheClassicTable) {
+    const auto m = parse_priority(priority_de_enero()).cuentas[0].movimientos;
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].descripcion, "DEPOSITO NOMINA EMPRESA DEL CENTRO SA");
+    EXPECT_EQ(m[0].abono, dec("5000.00"));
+    EXPECT_EQ(m[2].fecha, ymd(2026, 1, 20));
+    EXPECT_EQ(m[2].descripcion, "PAGO SERVICIO TELMEX REF 55512345");
+    EXPECT_EQ(m[2].cargo, dec("500.00"));
+    EXPECT_EQ(m[2].saldo, dec("13500.00"));
+}
+
+TEST(BanamexPriority, ConvertsWithHighValidation) {
+    ProcessedFile r = process_with(priority_de_enero(), fixtures::write_banamex_priority);
+    ASSERT_TRUE(r.ok()) << r.error.value_or("");
+    EXPECT_EQ(r.validation->score, 100) << ::testing::PrintToString(r.validation->issues());
+}
+
+TEST(BanamexPriority, ChargesAreWhateverOfTheTwoWithdrawalLinesIsPrinted) {
+    struct Case {
+        std::optional<std::string> efectivo, otros;
+        std::optional<Decimal> total;
+    } cases[] = {
+        {"1,000.00", "500.00", dec("1500.00")},
+        {"1,000.00", std::nullopt, dec("1000.00")},
+        {std::nullopt, "500.00", dec("500.00")},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        BanamexPriority e = priority_de_enero();
+        e.retiros_efectivo = c.efectivo;
+        e.otros_cargos = c.otros;
+        EXPECT_EQ(parse_priority(e).cuentas[0].total_cargos, c.total)
+            << c.efectivo.value_or("-") << " / " << c.otros.value_or("-");
+    }
+}
+
+TEST(BanamexPriority, PeriodAndCutOffDates) {
+    struct Case {
+        const char* periodo;
+        const char* corte;
+        std::optional<Date> inicio, fin, fecha_corte;
+    } cases[] = {
+        {"PERÍODO DEL 1 AL 30 DE SEPTIEMBRE DEL 2026", "Fecha de corte 30 de septiembre de 2026", ymd(2026, 9, 1),
+         ymd(2026, 9, 30), ymd(2026, 9, 30)},
+        {"Período Del 1 al 28 de Febrero del 2026", "Sin fecha de corte", ymd(2026, 2, 1), ymd(2026, 2, 28),
+         ymd(2026, 2, 28)},
+        // An impossible day stops the period where it stands; nothing fails.
+        {"Período Del 1 al 31 de junio del 2026", "Fecha de corte 30 de junio de 2026", ymd(2026, 6, 1), std::nullopt,
+         ymd(2026, 6, 30)},
+        {"Período Del 31 al 31 de junio del 2026", "Fecha de corte 31 de junio de 2026", std::nullopt, std::nullopt,
+         std::nullopt},
+        {"Período Del 1 al 30 de abril del 2026", "Fecha de corte 31 de abril de 2026", ymd(2026, 4, 1),
+         ymd(2026, 4, 30), ymd(2026, 4, 30)},
+        {"Período Del 1 al 30 de abrill del 2026", "Sin fecha de corte", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        BanamexPriority e = priority_de_enero();
+        e.periodo = c.periodo;
+        e.corte = c.corte;
+        Statement st;
+        ASSERT_NO_THROW(st = parse_priority(e)) << c.periodo;
+        EXPECT_EQ(st.periodo_inicio, c.inicio) << c.periodo;
+        EXPECT_EQ(st.periodo_fin, c.fin) << c.periodo;
+        EXPECT_EQ(st.fecha_corte, c.fecha_corte) << c.periodo << " / " << c.corte;
+    }
+}
+
+TEST(BanamexPriority, HolderAndProductFallbacks) {
+    struct Case {
+        const char* titular;
+        const char* producto;
+        std::optional<std::string> titular_esperado;
+        const char* producto_esperado;
+    } cases[] = {
+        {"12  ANA   PAULA RIOS", "Cuenta Priority Plus", "ANA PAULA RIOS", "Cuenta Priority Plus"},
+        {"Ana Paula Rios", "Priority Plus", std::nullopt, "Cuenta Banamex"},  // small letters: no holder
+        {"ANA", "Cuenta 2026", std::nullopt, "Cuenta Banamex"},                // too short; digits in the product
+    };
+    for (const auto& c : cases) {
+        BanamexPriority e = priority_de_enero();
+        e.titular = c.titular;
+        e.producto = c.producto;
+        Statement st = parse_priority(e);
+        EXPECT_EQ(st.titular, c.titular_esperado) << c.titular;
+        EXPECT_EQ(st.cuentas[0].nombre_producto, c.producto_esperado) << c.producto;
+    }
+}
+
+// ---- Credit cards ----------------------------------------------------------------------------
+
+BanamexTarjeta tarjeta_de_enero() {
+    BanamexTarjeta t;
+    t.adeudo_anterior = "$12,000.00";
+    t.total_cargos = "$3,559.50";
+    t.total_abonos = "$6,000.00";
+    t.saldo_regular = "$9,559.50";
+    t.movimientos = {
+        {"18-dic-2025", "19-dic-2025", "AMAZON MEXICO", "+ $1,249.00"},
+        {"22-dic-2025", "22-dic-2025", "LIVERPOOL PERISUR", "+ $2,310.50"},
+        {"28-dic-2025", "", "SU PAGO GRACIAS", "- $6,000.00"},
+    };
+    return t;
+}
+
+TEST(BanamexTarjeta, ReadsTheCover) {
+    Statement st = parse_tarjeta(tarjeta_de_enero());
+    EXPECT_EQ(st.banco, "Banamex");
+    EXPECT_EQ(st.periodo_inicio, ymd(2025, 12, 16));
+    EXPECT_EQ(st.periodo_fin, ymd(2026, 1, 15));
+    EXPECT_EQ(st.fecha_corte, ymd(2026, 1, 15));
+    EXPECT_EQ(st.rfc, "MUPL750312KJ4");
+    EXPECT_EQ(st.no_cliente, "44556677");
+    EXPECT_EQ(st.sucursal, "4021");
+    EXPECT_EQ(st.titular, "JOSÉ LUIS MUÑOZ PÉREZ");  // margin digit gone, "Ñ" repaired
+    ASSERT_EQ(st.cuentas.size(), 1u);
+    const Account& a = st.cuentas[0];
+    EXPECT_TRUE(a.es_credito);
+    EXPECT_EQ(a.nombre_producto, "Tarjeta de crédito SIMPLICITY");
+    EXPECT_EQ(a.numero_cuenta, "5256780012345678");
+    EXPECT_EQ(a.clabe, "002180452567800123");
+    EXPECT_EQ(a.saldo_anterior, dec("12000.00"));
+    EXPECT_EQ(a.total_cargos, dec("3559.50"));
+    EXPECT_EQ(a.total_abonos, dec("6000.00"));
+    EXPECT_EQ(a.saldo_final, dec("9559.50"));
+    EXPECT_FALSE(a.num_cargos);
+    EXPECT_FALSE(a.num_abonos);
+}
+
+TEST(BanamexTarjeta, ConvertsWithHighValidation) {
+    ProcessedFile r = process_with(tarjeta_de_enero(), fixtures::write_banamex_tarjeta);
+    ASSERT_TRUE(r.ok()) << r.error.value_or("");
+    EXPECT_EQ(r.validation->score, 100) << ::testing::PrintToString(r.validation->issues());
+    EXPECT_EQ(r.statement->cuentas[0].movimientos.size(), 3u);
+}
+
+TEST(BanamexTarjeta, CardRows) {
+    struct Case {
+        BanamexTarjetaMov fila;
+        bool es_movimiento;
+        std::optional<Date> fecha_liq;
+        const char* descripcion;
+        const char* cargo;  // or abono when empty
+        const char* abono;
+    } cases[] = {
+        {{"16-dic-2025", "18-dic-2025", "AMAZON MX", "+ $1,200.00"}, true, ymd(2025, 12, 18), "AMAZON MX", "1200.00", ""},
+        {{"16-dic-2025", "18-dic-2025", "AMAZON MX", "- $1,200.00"}, true, ymd(2025, 12, 18), "AMAZON MX", "", "1200.00"},
+        {{"20-DIC-2025", "", "OXXO CENTRO", "+$50.00"}, true, std::nullopt, "OXXO CENTRO", "50.00", ""},
+        {{"21-dic-2025", "", "3 MSI COMPRA", "+ $300.00"}, true, std::nullopt, "3 MSI COMPRA", "300.00", ""},
+        // A second word that is no real date is part of the description.
+        {{"05-ene-2026", "31-feb-2026", "TIENDA", "+ $1.00"}, true, std::nullopt, "31-feb-2026 TIENDA", "1.00", ""},
+        {{"22-dic-2025", "", "SIN SIGNO", "$99.00"}, false, std::nullopt, "", "", ""},
+        {{"23-dic-2025", "", "", "+$100.00"}, false, std::nullopt, "", "", ""},  // only two words
+        {{"31-feb-2026", "", "FECHA IMPOSIBLE", "+ $1.00"}, false, std::nullopt, "", "", ""},
+        {{"05-xyz-2026", "", "MES DESCONOCIDO", "+ $1.00"}, false, std::nullopt, "", "", ""},
+        {{"05-ene-2026", "", "MONTO Y TEXTO", "+ $1.00 MXN"}, false, std::nullopt, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        BanamexTarjeta t = tarjeta_de_enero();
+        t.movimientos = {c.fila};
+        const auto m = parse_tarjeta(t).cuentas[0].movimientos;
+        std::string fila = c.fila.operacion + " " + c.fila.descripcion + " " + c.fila.importe;
+        if (!c.es_movimiento) {
+            EXPECT_TRUE(m.empty()) << fila;
+            continue;
+        }
+        ASSERT_EQ(m.size(), 1u) << fila;
+        EXPECT_EQ(m[0].fecha_liq, c.fecha_liq) << fila;
+        EXPECT_EQ(m[0].descripcion, c.descripcion) << fila;
+        EXPECT_EQ(m[0].cargo, *c.cargo ? dec(c.cargo) : std::nullopt) << fila;
+        EXPECT_EQ(m[0].abono, *c.abono ? dec(c.abono) : std::nullopt) << fila;
+        EXPECT_FALSE(m[0].saldo);
+    }
+}
+
+TEST(BanamexTarjeta, ClosingBalance) {
+    struct Case {
+        std::optional<std::string> total_abonos, saldo_regular;
+        std::optional<Decimal> saldo_final;
+    } cases[] = {
+        {"$6,000.00", "$1.00", dec("9559.50")},  // derived from the three printed figures
+        {std::nullopt, "$9,559.50", dec("9559.50")},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        BanamexTarjeta t = tarjeta_de_enero();
+        t.total_abonos = c.total_abonos;
+        t.saldo_regular = c.saldo_regular;
+        EXPECT_EQ(parse_tarjeta(t).cuentas[0].saldo_final, c.saldo_final) << c.saldo_regular.value_or("-");
+    }
+}
+
+TEST(BanamexTarjeta, HolderWindow) {
+    struct Case {
+        const char* folio;
+        const char* titular;
+        std::optional<std::string> esperado;
+    } cases[] = {
+        {"1", "JOSÉ LUIS MU\u00B6\u2018OZ PÉREZ", "JOSÉ LUIS MUÑOZ PÉREZ"},
+        {"", "ANA PAULA RIOS", "ANA PAULA RIOS"},
+        {"1 2", "ANA PAULA RIOS", std::nullopt},  // the second margin digit stays and disqualifies it
+        {"", "TARJETAHABIENTE TITULAR", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        BanamexTarjeta t = tarjeta_de_enero();
+        t.folio_margen = c.folio;
+        t.titular = c.titular;
+        EXPECT_EQ(parse_tarjeta(t).titular, c.esperado) << c.folio << " " << c.titular;
+    }
+}
+
+TEST(BanamexTarjeta, PeriodWithAnImpossibleEnd) {
+    BanamexTarjeta t = tarjeta_de_enero();
+    t.periodo = "Periodo: 16-dic-2025 al 31-feb-2026";
+    t.corte = std::nullopt;
+    Statement st = parse_tarjeta(t);
+    EXPECT_EQ(st.periodo_inicio, ymd(2025, 12, 16));
+    EXPECT_FALSE(st.periodo_fin);
+    EXPECT_FALSE(st.fecha_corte);
+
+    t.corte = "Fecha de corte: 15-feb-2026";
+    EXPECT_EQ(parse_tarjeta(t).fecha_corte, ymd(2026, 2, 15));
+}
+
+TEST(BanamexTarjeta, DatedLinesAnywhereAreMovementsAndTotalsAreNot) {
+    BanamexTarjeta t = tarjeta_de_enero();
+    t.avisos = {"03-ene-2026 PAGO DOMICILIADO PROGRAMADO - $500.00", "Total cargos + $3,559.50"};
+    const auto m = parse_tarjeta(t).cuentas[0].movimientos;
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[3].descripcion, "PAGO DOMICILIADO PROGRAMADO");
+    EXPECT_EQ(m[3].abono, dec("500.00"));
+}
+
+TEST(BanamexTarjeta, RowsWithTwoDatesChooseTheCardLayoutWithoutItsHeading) {
+    // A Priority-looking text whose lines begin with two card dates is a card statement.
+    TempDir dir;
+    auto path = dir.path("t.pdf");
+    pdf::PdfBuilder b;
+    b.page()
+        .text(40, 40, "Banco Nacional de México, S.A.")
+        .text(40, 60, "Número de cuenta de cheques 1234567890")
+        .text(40, 80, "16-dic-2025 18-dic-2025 AMAZON MX + $10.00");
+    b.save(path);
+    Statement st = BanamexParser().parse(path);
+    ASSERT_EQ(st.cuentas.size(), 1u);
+    EXPECT_TRUE(st.cuentas[0].es_credito);
+    EXPECT_EQ(st.cuentas[0].nombre_producto, "Tarjeta de crédito");
+    EXPECT_FALSE(st.cuentas[0].numero_cuenta);
+    ASSERT_EQ(st.cuentas[0].movimientos.size(), 1u);
+    EXPECT_EQ(st.cuentas[0].movimientos[0].cargo, dec("10.00"));
+}
+
 }  // namespace
 }  // namespace quelmora
