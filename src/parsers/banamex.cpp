@@ -354,15 +354,12 @@ void cifras_de_seccion(Account& a, const std::vector<pdf::Line>& lines, std::siz
     }
 }
 
-}  // namespace
-
-void BanamexParser::fill_cuentas() {
-    std::optional<std::string> clabe;
-    if (auto m = kClabe.search(joined_)) clabe = m->str(1);
-
+// The accounts of the summary headed "RESUMEN GENERAL", one per row.
+std::vector<Account> cuentas_del_resumen(const std::vector<pdf::Line>& lines) {
+    std::vector<Account> cuentas;
     bool en_resumen = false, visto = false;
-    std::string recordada;
-    for (const auto& l : lines_) {
+    std::string recordada;  // a line of words only may hold the start of a product name
+    for (const auto& l : lines) {
         std::string t = unicode::trim(l.text());
         if (contains(t, "RESUMEN GENERAL")) {
             en_resumen = visto = true;
@@ -372,22 +369,28 @@ void BanamexParser::fill_cuentas() {
         if (!visto || !en_resumen) continue;
         if (t.starts_with("CUENTA DE CHEQUES") || t.starts_with("RESUMEN DEL:")) {
             en_resumen = false;
-            continue;
-        }
-        if (auto a = fila_resumen(t, recordada)) {
-            if (st_.cuentas.empty()) a->clabe = clabe;
-            st_.cuentas.push_back(std::move(*a));
+        } else if (auto a = fila_resumen(t, recordada)) {
+            cuentas.push_back(std::move(*a));
             recordada.clear();
         } else {
             recordada = t;
         }
     }
+    return cuentas;
+}
+
+}  // namespace
+
+void BanamexParser::fill_cuentas() {
+    std::optional<std::string> clabe;
+    if (auto m = kClabe.search(joined_)) clabe = m->str(1);
+    st_.cuentas = cuentas_del_resumen(lines_);
     if (st_.cuentas.empty()) {
         Account a;
         a.nombre_producto = std::string(kProductoPorDefecto);
-        a.clabe = clabe;
         st_.cuentas.push_back(std::move(a));
     }
+    st_.cuentas.front().clabe = clabe;  // the statement's CLABE, on the first account only
 
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string t = unicode::trim(lines_[i].text());
@@ -398,6 +401,30 @@ void BanamexParser::fill_cuentas() {
 }
 
 // ---- Priority header ---------------------------------------------------------------------
+
+namespace {
+
+// The holder's name stands on the line above the "Estado de Cuenta" heading;
+// the search ends at that heading whether or not the name qualifies.
+std::optional<std::string> titular_priority(const std::vector<pdf::Line>& lines) {
+    for (std::size_t i = 1; i < std::min(kLineasTitularPriority, lines.size()); ++i) {
+        if (!contains(lines[i].text(), "Estado de Cuenta")) continue;
+        std::string t = kDigitosIniciales.replace_all(unicode::trim(lines[i - 1].text()), "");
+        if (unicode::length(t) > kMinTitularPriority && unicode::upper(t) == t) return unicode::collapse_ws(t);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string producto_priority(const std::vector<pdf::Line>& lines) {
+    for (const auto& l : lines) {
+        std::string t = l.text();
+        if (kProductoPriority.match_full(t)) return unicode::trim(t);
+    }
+    return std::string(kProductoPorDefecto);
+}
+
+}  // namespace
 
 void BanamexParser::fill_priority() {
     if (auto m = kPeriodoPriority.search(joined_)) {
@@ -417,23 +444,9 @@ void BanamexParser::fill_priority() {
     if (auto m = kRfcPriority.search(joined_)) st_.rfc = m->str(1);
     if (auto m = kSucursalPriority.search(joined_)) st_.sucursal = m->str(1);
 
-    // The holder's name stands on the line above the "Estado de Cuenta" heading.
-    for (std::size_t i = 1; i < std::min(kLineasTitularPriority, lines_.size()); ++i) {
-        if (!contains(lines_[i].text(), "Estado de Cuenta")) continue;
-        std::string t = kDigitosIniciales.replace_all(unicode::trim(lines_[i - 1].text()), "");
-        if (unicode::length(t) > kMinTitularPriority && unicode::upper(t) == t) st_.titular = unicode::collapse_ws(t);
-        break;
-    }
-
+    st_.titular = titular_priority(lines_);
     Account a;
-    a.nombre_producto = std::string(kProductoPorDefecto);
-    for (const auto& l : lines_) {
-        std::string t = l.text();
-        if (kProductoPriority.match_full(t)) {
-            a.nombre_producto = unicode::trim(t);
-            break;
-        }
-    }
+    a.nombre_producto = producto_priority(lines_);
     if (auto m = kCuentaPriority.search(joined_)) a.numero_cuenta = m->str(1);
     if (auto m = kClabe.search(joined_)) a.clabe = m->str(1);
     a.saldo_anterior = cifra_de_linea(lines_, kCifraSaldoAnterior);
@@ -447,73 +460,110 @@ void BanamexParser::fill_priority() {
 
 // ---- Movements ------------------------------------------------------------------------------
 
+namespace {
+
+using LeerImporte = std::optional<Decimal> (*)(std::string_view);
+constexpr std::size_t kNinguno = std::size_t(-1);
+
+// The walk over the movement table of both layouts: which account is
+// current, whether a detail block is open, the open movement and the columns.
+class Recorrido {
+public:
+    Recorrido(std::vector<Account>& cuentas, AnioMovimientos anio, LeerImporte leer)
+        : cuentas_(cuentas), anio_(anio), leer_(leer) {}
+
+    // The first rule that applies to the line decides.
+    void linea(const pdf::Line& l) {
+        std::string t = unicode::trim(l.text());
+        if (t.empty() || seccion(t) || titulo(t)) return;
+        std::string up = unicode::upper(t);
+        if (marca(l, t, up) || !bloque_ || !actual_) return;
+        if (contains_any(t, RUIDO) || kPiePagina.match_full(t)) return;
+        if (up.starts_with("SALDO ANTERIOR")) return cerrar();  // the opening row is not a movement
+        if (auto fecha = fecha_de_linea(l, anio_)) return abrir(l, *fecha);
+        double x0 = l.words.front().x0;
+        if (abierto_ != kNinguno && x0 >= kContinuacionMin && x0 <= kContinuacionMax)
+            absorber(actual_->movimientos[abierto_], l.words, 0, columnas_, leer_);
+    }
+
+    // Only movements with a charge or a credit stay.
+    void podar() {
+        for (auto& c : cuentas_) std::erase_if(c.movimientos, [](const Transaction& m) { return !m.cargo && !m.abono; });
+    }
+
+private:
+    void cerrar() { abierto_ = kNinguno; }
+
+    // "CONTRATO 123456": that account becomes current. A movement belongs to
+    // one account, so changing accounts also closes the open movement.
+    bool seccion(const std::string& t) {
+        auto m = kContrato.match_full(t);
+        if (!m) return false;
+        if (Account* a = cuenta_por_numero(cuentas_, m->str(1)); a && a != actual_) {
+            actual_ = a;
+            cerrar();
+        }
+        return true;
+    }
+
+    // A product title switches to its account; the current account's own
+    // title goes on to the other rules.
+    bool titulo(const std::string& t) {
+        std::string n = norm(t);
+        if (unicode::length(n) < kMinTitulo || (actual_ && norm(actual_->nombre_producto) == n)) return false;
+        Account* a = cuenta_por_producto(cuentas_, n);
+        if (!a) return false;
+        actual_ = a;
+        bloque_ = false;
+        cerrar();
+        return true;
+    }
+
+    // Detail heading, end of detail and column header, in this order.
+    bool marca(const pdf::Line& l, const std::string& t, const std::string& up) {
+        if (contains(up, "DETALLE DE OPERACIONES")) {
+            if (!bloque_) cerrar();  // a heading repeated on the next page keeps the movement open
+            bloque_ = true;
+            if (!actual_) actual_ = &cuentas_.front();
+            return true;
+        }
+        if (starts_with_any(t, FIN_DETALLE)) {
+            bloque_ = false;
+            cerrar();
+            return true;
+        }
+        if (contains(up, "FECHA") && contains(up, "RETIROS")) {
+            columnas_ = detect_columns(l);
+            return true;
+        }
+        return false;
+    }
+
+    void abrir(const pdf::Line& l, Date fecha) {
+        Transaction mov;
+        mov.fecha = fecha;
+        absorber(mov, l.words, 2, columnas_, leer_);
+        actual_->movimientos.push_back(std::move(mov));
+        abierto_ = actual_->movimientos.size() - 1;
+    }
+
+    std::vector<Account>& cuentas_;
+    AnioMovimientos anio_;
+    LeerImporte leer_;
+    std::optional<Columnas> columnas_;
+    Account* actual_ = nullptr;
+    std::size_t abierto_ = kNinguno;  // index of the open movement in actual_
+    bool bloque_ = false;
+};
+
+}  // namespace
+
 void BanamexParser::fill_movimientos() {
     AnioMovimientos anio{anio_actual(), 0};
     if (st_.periodo_fin) anio = {int(st_.periodo_fin->year()), int(unsigned(st_.periodo_fin->month()))};
-
-    std::optional<Columnas> columnas;
-    Account* actual = nullptr;
-    constexpr std::size_t kNinguno = std::size_t(-1);
-    std::size_t abierto = kNinguno;  // index of the open movement in `actual`
-    bool bloque = false;
-
-    for (const auto& l : lines_) {
-        std::string t = unicode::trim(l.text());
-        if (t.empty()) continue;
-        if (auto m = kContrato.match_full(t)) {
-            if (Account* a = cuenta_por_numero(st_.cuentas, m->str(1)); a && a != actual) {
-                // A movement belongs to one account: the next section never adds to it.
-                actual = a;
-                abierto = kNinguno;
-            }
-            continue;
-        }
-        std::string titulo = norm(t);
-        if (unicode::length(titulo) >= kMinTitulo && !(actual && norm(actual->nombre_producto) == titulo)) {
-            if (Account* a = cuenta_por_producto(st_.cuentas, titulo)) {
-                actual = a;
-                bloque = false;
-                abierto = kNinguno;
-                continue;
-            }
-        }
-        std::string up = unicode::upper(t);
-        if (contains(up, "DETALLE DE OPERACIONES")) {
-            if (!bloque) abierto = kNinguno;
-            bloque = true;
-            if (!actual) actual = &st_.cuentas.front();
-            continue;
-        }
-        if (starts_with_any(t, FIN_DETALLE)) {
-            bloque = false;
-            abierto = kNinguno;
-            continue;
-        }
-        if (contains(up, "FECHA") && contains(up, "RETIROS")) {
-            columnas = detect_columns(l);
-            continue;
-        }
-        if (!bloque || !actual) continue;
-        if (contains_any(t, RUIDO) || kPiePagina.match_full(t)) continue;
-        if (up.starts_with("SALDO ANTERIOR")) {
-            abierto = kNinguno;
-            continue;
-        }
-        if (auto fecha = fecha_de_linea(l, anio)) {
-            Transaction mov;
-            mov.fecha = *fecha;
-            absorber(mov, l.words, 2, columnas, &to_decimal);
-            actual->movimientos.push_back(std::move(mov));
-            abierto = actual->movimientos.size() - 1;
-            continue;
-        }
-        double x0 = l.words.front().x0;
-        if (abierto != kNinguno && x0 >= kContinuacionMin && x0 <= kContinuacionMax)
-            absorber(actual->movimientos[abierto], l.words, 0, columnas, &to_decimal);
-    }
-
-    for (auto& c : st_.cuentas)
-        std::erase_if(c.movimientos, [](const Transaction& m) { return !m.cargo && !m.abono; });
+    Recorrido recorrido(st_.cuentas, anio, &to_decimal);
+    for (const auto& l : lines_) recorrido.linea(l);
+    recorrido.podar();
 }
 
 }  // namespace quelmora
