@@ -277,6 +277,21 @@ TEST(BanamexClasica, ANewSectionNeverAddsToThePreviousAccountsMovement) {
     EXPECT_EQ(st.cuentas[1].movimientos[0].descripcion, "INTERESES GANADOS");
 }
 
+TEST(BanamexClasica, ATitleSharedWithTheCurrentAccountKeepsIt) {
+    // Two accounts with one product name: the title printed inside the second
+    // account's section does not send its movements to the first.
+    BanamexClasica e = dos_cuentas();
+    e.cuentas[1].producto_arriba.clear();
+    e.cuentas[1].producto = e.cuentas[0].producto;
+    e.cuentas[1].titulo = false;
+    e.cuentas[1].lineas_tras_contrato = {e.cuentas[0].producto};
+    Statement st = parse_clasica(e);
+    ASSERT_EQ(st.cuentas.size(), 2u);
+    EXPECT_EQ(st.cuentas[0].movimientos.size(), 2u);
+    ASSERT_EQ(st.cuentas[1].movimientos.size(), 1u);
+    EXPECT_EQ(st.cuentas[1].movimientos[0].descripcion, "INTERESES GANADOS");
+}
+
 TEST(BanamexClasica, ImpossibleHeaderDatesFailTheParse) {
     struct Case {
         const char* periodo;
