@@ -1,6 +1,5 @@
-// Banamex statements: detection, choice of layout, the classic header with its
-// summary and CONTRATO sections, the Priority cover, and the movement table
-// that both share. Credit cards continue in banamex_tarjeta.cpp.
+// Banamex statements: detection, layout choice, classic and Priority headers, and their movement table.
+// Credit cards continue in banamex_tarjeta.cpp.
 #include "parsers/banamex.h"
 
 #include <algorithm>

@@ -74,7 +74,7 @@ BanamexClasica empresarial() {
     BanamexClasica e;
     e.cuentas = {cuenta_generada("CUENTA INTEGRAL EMPRESARIAL", "7001234567", "250310.40", 38, 20260101u, "ENE"),
                  cuenta_generada("EMPRESARIAL PLUS", "7009876543", "1200000.00", 9, 77u, "ENE"),
-                 cuenta_generada("CHEQUES EN DOLARES", "7004455667", "18430.15", 6, 4242u, "ENE")};
+                 cuenta_generada("CUENTA PERFILES EJECUTIVA", "7004455667", "18430.15", 6, 4242u, "ENE")};
     e.cuentas[1].producto_arriba = "INVERSION";
     e.cuentas[2].cierre = "COMISIONES COBRADAS EN EL PERIODO $0.00";
     return e;
