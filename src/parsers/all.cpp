@@ -1,6 +1,7 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
 #include "parsers/bajio.h"
+#include "parsers/banamex.h"
 #include "parsers/banorte.h"
 #include "parsers/banregio.h"
 #include "parsers/base.h"
@@ -21,6 +22,7 @@ void register_all_issuers() {
     register_parser<InbursaParser>();
     register_parser<MercadoPagoParser>();
     register_parser<SantanderParser>();
+    register_parser<BanamexParser>();
     register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();
     register_parser<BajioParser>();

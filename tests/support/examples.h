@@ -10,6 +10,7 @@ void write_bbva_examples(const std::string& dir);
 void write_inbursa_examples(const std::string& dir);
 void write_mercadopago_examples(const std::string& dir);
 void write_santander_examples(const std::string& dir);
+void write_banamex_examples(const std::string& dir);
 void write_banregio_examples(const std::string& dir);
 void write_scotiabank_examples(const std::string& dir);
 void write_bajio_examples(const std::string& dir);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     quelmora::fixtures::write_inbursa_examples(dir);
     quelmora::fixtures::write_mercadopago_examples(dir);
     quelmora::fixtures::write_santander_examples(dir);
+    quelmora::fixtures::write_banamex_examples(dir);
     quelmora::fixtures::write_banregio_examples(dir);
     quelmora::fixtures::write_scotiabank_examples(dir);
     quelmora::fixtures::write_bajio_examples(dir);
