@@ -6,5 +6,7 @@ namespace quelmora::fixtures {
 
 // Each writes its issuer's samples into `dir` (which exists).
 void write_bbva_examples(const std::string& dir);
+void write_azteca_examples(const std::string& dir);
+void write_mifel_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures

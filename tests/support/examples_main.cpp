@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     // One line per issuer, in the registry's order.
     quelmora::fixtures::write_bbva_examples(dir);
+    quelmora::fixtures::write_azteca_examples(dir);
+    quelmora::fixtures::write_mifel_examples(dir);
     std::cout << "Ejemplos escritos en " << dir << "\n";
     return 0;
 }
