@@ -4,12 +4,14 @@
 #include "parsers/azteca.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "core/dates.h"
 #include "core/decimal.h"
+#include "core/errors.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
@@ -61,13 +63,16 @@ bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N
 
 // "1,234.50-" -> -1234.50. A word with a minus at both ends is not a number
 // and fails the parse.
-Decimal to_decimal(std::string text) {
+Decimal to_decimal(const std::string& word) {
+    std::string text = word;
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     if (!text.empty() && text.back() == '-') {
         text.pop_back();
         text.insert(text.begin(), '-');
     }
-    return Decimal::from_string(text);
+    auto d = Decimal::parse(text);
+    if (!d) throw ValueError("Importe no válido en el estado de cuenta: '" + word + "'");
+    return *d;
 }
 
 bool es_importe(std::string_view word) { return kImporte.match_full(word).has_value(); }
@@ -79,6 +84,14 @@ std::optional<Date> fecha_real(std::string_view word) {
     auto m = kFecha.match_full(word);
     if (!m) return std::nullopt;
     return make_date(std::stoi(m->str(1)), std::stoi(m->str(2)), std::stoi(m->str(3)));
+}
+
+// A printed count; absent when it does not fit a number.
+std::optional<long long> to_count(const std::string& digits) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return n;
 }
 
 int mes_completo(std::string_view word) {
@@ -130,11 +143,11 @@ void fill_figures(Account& acc, const std::string& text) {
     if (auto m = kSaldoInicial.search(text)) acc.saldo_anterior = to_decimal(m->str(1));
     if (auto m = kSaldoFinal.search(text)) acc.saldo_final = to_decimal(m->str(1));
     if (auto m = kAbonos.search(text)) {
-        acc.num_abonos = std::stoll(m->str(1));
+        acc.num_abonos = to_count(m->str(1));
         acc.total_abonos = to_decimal(m->str(2));
     }
     if (auto m = kCargos.search(text)) {
-        acc.num_cargos = std::stoll(m->str(1));
+        acc.num_cargos = to_count(m->str(1));
         acc.total_cargos = to_decimal(m->str(2));
     }
 }

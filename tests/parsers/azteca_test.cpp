@@ -319,7 +319,12 @@ TEST(AztecaCuenta, OpeningBalanceRowNeverBecomesAMovement) {
 TEST(AztecaCuenta, AmountWithMinusAtBothEndsFailsTheParse) {
     AztecaCuenta c;
     c.movimientos = {mov("2026/03/05", "PAGO", std::nullopt, std::nullopt, "-5.00-")};
-    EXPECT_THROW(parse(c), ValueError);
+    try {
+        parse(c);
+        ADD_FAILURE() << "no failure";
+    } catch (const ValueError& e) {
+        EXPECT_STREQ(e.what(), "Importe no válido en el estado de cuenta: '-5.00-'");
+    }
 }
 
 TEST(AztecaCuenta, ConvertsWithHighValidationOverSeveralPages) {
