@@ -232,7 +232,7 @@ struct Recorrido {
     bool ultimo = false;  // continuation lines extend the last movement
 };
 
-// Block headings, the column header and the figure lines; true when the line was one of them.
+// The column header, the figure lines and the end of a block; true when the line was one of them.
 bool linea_de_control(Account& acc, Recorrido& r, const pdf::Line& l, const std::string& text) {
     if (contains(text, "Fecha") && contains(text, "Retiros") && contains(text, "Saldo")) {
         r.columnas = detect_columns(l);
