@@ -1,5 +1,6 @@
 // The issuers, in the fixed order in which their detection rules are tried.
 // A text that two rules accept goes to the one listed first.
+#include "parsers/azteca.h"
 #include "parsers/bajio.h"
 #include "parsers/banamex.h"
 #include "parsers/banorte.h"
@@ -8,6 +9,7 @@
 #include "parsers/bbva.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
+#include "parsers/mifel.h"
 #include "parsers/nu.h"
 #include "parsers/santander.h"
 #include "parsers/scotiabank.h"
@@ -21,7 +23,9 @@ void register_all_issuers() {
     register_parser<BBVAParser>();
     register_parser<InbursaParser>();
     register_parser<MercadoPagoParser>();
+    register_parser<AztecaParser>();
     register_parser<SantanderParser>();
+    register_parser<MifelParser>();
     register_parser<BanamexParser>();
     register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     quelmora::fixtures::write_bbva_examples(dir);
     quelmora::fixtures::write_inbursa_examples(dir);
     quelmora::fixtures::write_mercadopago_examples(dir);
+    quelmora::fixtures::write_azteca_examples(dir);
     quelmora::fixtures::write_santander_examples(dir);
+    quelmora::fixtures::write_mifel_examples(dir);
     quelmora::fixtures::write_banamex_examples(dir);
     quelmora::fixtures::write_banregio_examples(dir);
     quelmora::fixtures::write_scotiabank_examples(dir);
