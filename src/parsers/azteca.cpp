@@ -13,6 +13,7 @@
 #include "core/decimal.h"
 #include "core/errors.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -53,13 +54,6 @@ const Regex kAbonos(R"(DEPOSITOS/ABONOS\s*\(\+\)\s+([0-9]+)\s+)" AZTECA_MONEY);
 const Regex kCargos(R"(RETIROS/CARGOS\s*\(-\)\s+([0-9]+)\s+)" AZTECA_MONEY);
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-template <std::size_t N>
-bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N]) {
-    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view p) { return text.starts_with(p); });
-}
 
 // "1,234.50-" -> -1234.50. A word with a minus at both ends is not a number
 // and fails the parse.
@@ -104,12 +98,6 @@ int mes_completo(std::string_view word) {
 std::string joined_text(const std::vector<pdf::Line>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i].text();
-    return out;
-}
-
-std::string join_words(const std::vector<std::string>& words) {
-    std::string out;
-    for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
@@ -228,7 +216,7 @@ std::optional<Transaction> parse_row(const pdf::Line& l, const std::optional<Col
         if (es_importe(l.words[i].text)) importes.push_back(l.words[i]);
         else palabras.push_back(l.words[i].text);
     }
-    t.descripcion = unicode::collapse_ws(join_words(palabras));
+    t.descripcion = unicode::collapse_ws(join(palabras));
     bool placed = columnas && place_by_columns(t, importes, *columnas);
     if (!placed && !importes.empty()) place_in_order(t, importes);
     return t;

@@ -11,6 +11,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -54,8 +55,6 @@ const Regex kDia(R"([0-9]{1,2})");
 const Regex kReferenciaPegada(R"(([0-9]{6,})([A-ZÑÁÉÍÓÚ].*))");
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 Transaction movimiento_en(Date fecha) {
     Transaction t;

@@ -9,6 +9,7 @@
 
 #include "core/dates.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
 
@@ -98,16 +99,6 @@ const Regex kPiePagina(R"([0-9]{6}\.[A-Z0-9]+\.[A-Z]{2}\.[0-9]+\.[0-9]+)");
 const Regex kFechaAncla(R"(([0-9]{1,2}) ([A-Z]{3}))");
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool contains_any(std::string_view text, const auto& parts) {
-    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
-}
-
-bool starts_with_any(std::string_view text, const auto& parts) {
-    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return text.starts_with(p); });
-}
 
 // 1..12 for an abbreviation of MESES (exact capitals), 0 otherwise.
 int mes_abreviado(std::string_view abbr) {

@@ -5,6 +5,7 @@
 
 #include "core/dates.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/banamex.h"
 
@@ -79,11 +80,6 @@ std::string reparar_texto(const std::string& text) {
 bool tiene_digito(std::string_view text) {
     auto cps = unicode::decode(text);
     return std::any_of(cps.begin(), cps.end(), unicode::is_digit);
-}
-
-bool contains_any(std::string_view text, const auto& parts) {
-    return std::any_of(std::begin(parts), std::end(parts),
-                       [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
 }
 
 std::optional<std::string> titular_tarjeta(const std::vector<pdf::Line>& lines) {

@@ -14,6 +14,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -71,8 +72,6 @@ const Regex kImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2}-?)");
 const Regex kFechaCorta(R"(([0-9]{2})-([A-Z]{3})-([0-9]{2}))");
 
 // ---- Helpers ----------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // 1..12, or 0 when the word is not in the table (exact spelling).
 int mes_en(const std::array<std::string_view, 12>& tabla, std::string_view palabra) {

@@ -13,6 +13,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
 #include "pdf/text_layer.h"
@@ -68,17 +69,10 @@ constexpr std::string_view kFinDesglose[] = {"Total de cargos", "ATENCIÓN DE QU
 
 // ---- Helpers ------------------------------------------------------------------
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 Transaction movimiento_en(Date fecha) {
     Transaction t;
     t.fecha = fecha;
     return t;
-}
-
-template <std::size_t N>
-bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N]) {
-    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view p) { return text.starts_with(p); });
 }
 
 template <std::size_t N>

@@ -13,6 +13,7 @@
 #include "core/decimal.h"
 #include "core/errors.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace quelmora {
@@ -68,13 +69,6 @@ const Regex kImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2}-?)");
 const Regex kRef(R"(Ref\.\s*([0-9]+))");
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-template <std::size_t N>
-bool contains_any(std::string_view text, const std::string_view (&parts)[N]) {
-    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
-}
 
 // Remove commas; a trailing minus becomes a leading one.
 Decimal importe(std::string s) {
@@ -275,10 +269,6 @@ std::optional<Transaction> anchor(const pdf::Line& l, const Edges& e, const Hint
     return t;
 }
 
-bool starts_with_any(std::string_view up) {
-    return std::any_of(std::begin(kSaltar), std::end(kSaltar), [&](std::string_view p) { return up.starts_with(p); });
-}
-
 void fill_movimientos(Account& acc, const Statement& st, const std::vector<pdf::Line>& lines) {
     Hints h{};
     if (st.periodo_fin) {
@@ -307,7 +297,7 @@ void fill_movimientos(Account& acc, const Statement& st, const std::vector<pdf::
             table = false;
             continue;
         }
-        if (starts_with_any(up)) continue;
+        if (starts_with_any(up, kSaltar)) continue;
         if (auto t = anchor(lines[i], *edges, h)) anchors.push_back({i, std::move(*t), {}});
         else if (!trimmed.empty()) continuations.push_back(i);
     }

@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/bbva.h"
 
@@ -87,12 +88,6 @@ Decimal importe_mov(const std::string& w) {
     return neg ? -d : d;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
-    return out;
-}
-
 // ---- Movement table -------------------------------------------------------------
 
 std::optional<double> credit_boundary(const pdf::Line& l) {
@@ -133,7 +128,7 @@ std::optional<Transaction> movimiento(const pdf::Line& l, const std::optional<do
         desc.push_back(w.text);
     }
     if (!t.cargo && !t.abono) return std::nullopt;
-    t.descripcion = unicode::trim_chars(unicode::collapse_ws(joined(desc)), " *");
+    t.descripcion = unicode::trim_chars(unicode::collapse_ws(join(desc)), " *");
     if (kMensualidad.match_prefix(t.descripcion)) return std::nullopt;
     return t;
 }
@@ -154,8 +149,7 @@ void leer_tabla(Account& acc, const std::vector<pdf::Line>& lines) {
             boundary = credit_boundary(l);
             continue;
         }
-        if (std::any_of(std::begin(kSaltar), std::end(kSaltar), [&](std::string_view p) { return trimmed.starts_with(p); }))
-            continue;
+        if (starts_with_any(trimmed, kSaltar)) continue;
         if (auto t = movimiento(l, boundary)) acc.movimientos.push_back(std::move(*t));
     }
 }

@@ -14,6 +14,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
 #include "pdf/text_layer.h"
@@ -69,13 +70,6 @@ const Regex kReferenceWord(R"([0-9]{8,12})");
 const Regex kReferenciaInicial(R"(([0-9]{8,12})\s+(.*))", Regex::DotAll);
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-template <std::size_t N>
-bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N]) {
-    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view p) { return text.starts_with(p); });
-}
 
 int month_of(std::string_view letters) {
     std::string up = unicode::upper(letters);

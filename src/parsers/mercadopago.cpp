@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -58,8 +59,6 @@ const Regex kNumeroPagina(R"([0-9]+/[0-9]+)");
 const Regex kNotaComision(R"(Comisión\s+()" MP_AMT R"())");
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 template <std::size_t N>
 int month_in(std::string_view word, const std::pair<std::string_view, int> (&table)[N]) {

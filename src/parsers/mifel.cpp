@@ -13,6 +13,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
 #include "pdf/text_layer.h"
@@ -75,13 +76,6 @@ const Regex kReferencia(R"([A-Z]{2,4}[0-9]+-[0-9]+)");
 
 // ---- Helpers ------------------------------------------------------------------
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-template <std::size_t N>
-bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N]) {
-    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view p) { return text.starts_with(p); });
-}
-
 // "$1,234.50" -> 1234.50; text that is not a number gives nothing.
 std::optional<Decimal> to_decimal(std::string_view text) {
     std::string s;
@@ -104,12 +98,6 @@ std::optional<Date> fecha_de(const Match& m, int g) {
 std::string joined_text(const std::vector<pdf::Line>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i].text();
-    return out;
-}
-
-std::string join_words(const std::vector<std::string>& words) {
-    std::string out;
-    for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
     return out;
 }
 
@@ -222,7 +210,7 @@ std::optional<Transaction> parse_vista_line(const pdf::Line& l, const std::optio
         if (i == 1 && kReferencia.match_full(w.text)) t.referencia = w.text;
         else palabras.push_back(w.text);
     }
-    t.descripcion = unicode::collapse_ws(join_words(palabras));
+    t.descripcion = unicode::collapse_ws(join(palabras));
     return t;
 }
 
@@ -323,7 +311,7 @@ std::optional<Transaction> parse_tarjeta_line(const pdf::Line& l) {
         (m->str(1) == "-" ? t.abono : t.cargo) = v;
     }
     if (!con_importe) return std::nullopt;
-    t.descripcion = unicode::collapse_ws(join_words(palabras));
+    t.descripcion = unicode::collapse_ws(join(palabras));
     return t;
 }
 

@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -61,13 +62,6 @@ const Regex kImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2})");
 const Regex kFecha(SANTANDER_FECHA);
 
 // ---- Helpers ----------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-template <std::size_t N>
-bool contains_any(std::string_view text, const std::string_view (&parts)[N]) {
-    return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view p) { return contains(text, p); });
-}
 
 int mes_numero_santander(std::string_view abreviatura) {
     auto it = std::find(MONTHS_ES.begin(), MONTHS_ES.end(), abreviatura);

@@ -15,6 +15,7 @@
 #include "core/dates.h"
 #include "core/decimal.h"
 #include "core/regex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
 
@@ -75,8 +76,6 @@ const Regex kDia(R"([0-9]{1,2})");
 const Regex kReferencia(R"([\p{L}\d_/]+)");
 
 // ---- Helpers ------------------------------------------------------------------
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 Transaction movimiento_en(Date fecha) {
     Transaction t;
