@@ -212,6 +212,30 @@ TEST_F(Cli, OutputFolderAndConsolidatedWorkbook) {
     EXPECT_NE(r.err.find("ESCANEADO escaneo.pdf: sin capa de texto, requiere OCR\n"), std::string::npos);
 }
 
+TEST_F(Cli, UnwritableOutputsAreErrors) {
+    auto a = bbva("a.pdf");
+    auto archivo = dir.file("soy-un-archivo", "x");
+    RunResult carpeta = quelmora({a, "-d", archivo + "/salida"});
+    EXPECT_EQ(carpeta.status, 1);
+    EXPECT_EQ(carpeta.err.rfind("[ERROR] No se pudo crear la carpeta de salida " + archivo + "/salida", 0), 0u)
+        << carpeta.err;
+    EXPECT_EQ(carpeta.out, "");
+
+    RunResult consolidado = quelmora({a, "--solo-consolidado", "--consolidado", archivo + "/C.xlsx"});
+    EXPECT_EQ(consolidado.status, 1);
+    EXPECT_EQ(consolidado.err.rfind("[ERROR] exportando el consolidado " + archivo + "/C.xlsx: ", 0), 0u)
+        << consolidado.err;
+    EXPECT_NE(consolidado.out.find("Procesados: 1/1 OK"), std::string::npos);
+
+    // One workbook that cannot be written does not stop the others.
+    auto b = bbva("b.pdf");
+    fs::create_directories(dir.root() / "a.xlsx");  // a folder where a's workbook should go
+    RunResult uno = quelmora({a, b, "-j", "1"});
+    EXPECT_EQ(uno.status, 1);
+    EXPECT_EQ(uno.err.rfind("[ERROR] exportando a.pdf: ", 0), 0u) << uno.err;
+    EXPECT_TRUE(fs::exists(dir.root() / "b.xlsx"));
+}
+
 TEST_F(Cli, OnlyConsolidatedWhenEveryFileFailedWritesNothing) {
     auto s = scan("escaneo.pdf");
     auto consolidado = dir.path("CONSOLIDADO.xlsx");

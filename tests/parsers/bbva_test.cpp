@@ -130,6 +130,38 @@ TEST(BbvaCuenta, FrontPageSummaryIsTheFallbackForTotals) {
     EXPECT_FALSE(a.saldo_anterior);
 }
 
+TEST(BbvaCuenta, BalanceLabelsHaveFallbacks) {
+    struct Case {
+        const char* inicial;
+        const char* final_;
+        const char* anterior;
+        const char* saldo_final;
+    } cases[] = {
+        {"Saldo de Operación Inicial 1,000.00", "Saldo de Operación Final 2,000.00", "1000.00", "2000.00"},
+        {"Saldo Anterior 1,500.00", "Saldo Final (+) 2,500.00", "1500.00", "2500.00"},
+        {"Saldo Anterior\n3,000.00", "Saldo Final 4,000.00", "3000.00", "4000.00"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        pdf::PdfBuilder b;
+        auto& p = b.page();
+        p.text(40, 20, "GRUPO FINANCIERO BBVA");
+        std::string inicial = c.inicial;
+        auto nl = inicial.find('\n');
+        if (nl == std::string::npos) {
+            p.text(40, 60, inicial);
+        } else {  // the value on the next line
+            p.text(40, 60, inicial.substr(0, nl)).text(40, 75, inicial.substr(nl + 1));
+        }
+        p.text(40, 100, c.final_);
+        auto path = dir.path("s.pdf");
+        b.save(path);
+        const Account a = BBVAParser().parse(path).cuentas[0];
+        EXPECT_EQ(a.saldo_anterior, dec(c.anterior)) << c.inicial;
+        EXPECT_EQ(a.saldo_final, dec(c.saldo_final)) << c.final_;
+    }
+}
+
 TEST(BbvaCuenta, YearOfDecemberAndJanuaryRowsFollowsThePeriod) {
     struct Case {
         const char* del;
