@@ -5,6 +5,7 @@
 #include "parsers/banregio.h"
 #include "parsers/base.h"
 #include "parsers/bbva.h"
+#include "parsers/hsbc.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
 #include "parsers/nu.h"
@@ -24,6 +25,7 @@ void register_all_issuers() {
     register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();
     register_parser<BajioParser>();
+    register_parser<HsbcParser>();
     register_parser<NuParser>();
 }
 
