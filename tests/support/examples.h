@@ -13,6 +13,7 @@ void write_santander_examples(const std::string& dir);
 void write_banregio_examples(const std::string& dir);
 void write_scotiabank_examples(const std::string& dir);
 void write_bajio_examples(const std::string& dir);
+void write_hsbc_examples(const std::string& dir);
 void write_nu_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures
