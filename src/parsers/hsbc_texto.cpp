@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kMinArrobas = 40;
 constexpr std::string_view kMarcaCid = "(cid:";
 constexpr char32_t kInicioPortador = 0xE000;
-constexpr char32_t kFinPortador = 0xE0FF;
 
 // IBM code page 037 (EBCDIC, US/Canada), byte to Unicode, control bytes included.
 constexpr std::array<char32_t, 256> kCp037 = {
@@ -58,11 +57,15 @@ const std::array<std::string, 256> kCp037Texto = [] {
     return texto;
 }();
 
-// The code point of a one-character text, or 0 for any other text.
-char32_t unico_caracter(const std::string& texto) {
-    if (texto.size() < 2 || texto.size() > 4) return 0;  // carriers take three bytes
-    std::u32string cps = unicode::decode(texto);
-    return cps.size() == 1 ? cps.front() : 0;
+// The carrier code point of a text that is exactly one character in
+// U+E000..U+E0FF (UTF-8 EE 80 80 to EE 83 BF), or 0 for any other text.
+char32_t portador_de(const std::string& texto) {
+    if (texto.size() != 3) return 0;
+    auto b0 = static_cast<unsigned char>(texto[0]);
+    auto b1 = static_cast<unsigned char>(texto[1]);
+    auto b2 = static_cast<unsigned char>(texto[2]);
+    if (b0 != 0xEE || b1 < 0x80 || b1 > 0x83 || (b2 & 0xC0) != 0x80) return 0;
+    return kInicioPortador + (char32_t(b1 & 0x3F) << 6) + char32_t(b2 & 0x3F);
 }
 
 }  // namespace
@@ -82,8 +85,7 @@ char32_t portador_de_codigo(std::uint32_t code) { return kInicioPortador + (code
 
 void decodifica_pagina(pdf::Page& page) {
     for (pdf::Char& c : page.chars) {
-        char32_t cp = unico_caracter(c.text);
-        if (cp >= kInicioPortador && cp <= kFinPortador) c.text = kCp037Texto[cp - kInicioPortador];
+        if (char32_t cp = portador_de(c.text)) c.text = kCp037Texto[cp - kInicioPortador];
     }
 }
 

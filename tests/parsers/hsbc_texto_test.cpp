@@ -59,7 +59,10 @@ TEST(DecodificaPagina, RewritesOnlySingleCarrierCharacters) {
     } cases[] = {
         {caracter(portador(0x40)), " ", "EBCDIC blank"},
         {caracter(portador(0xC1)), "A", "capital A"},
+        {caracter(portador(0xF0)), "0", "digit 0"},
         {caracter(portador(0xF5)), "5", "digit 5"},
+        {caracter(portador(0xF9)), "9", "digit 9"},
+        {caracter("\uE0FF"), "\u009F", "the last carrier"},
         {caracter(portador(0x81)), "a", "small a"},
         {caracter(portador(0x4B)), ".", "period"},
         {caracter(portador(0x6B)), ",", "comma"},
@@ -73,6 +76,7 @@ TEST(DecodificaPagina, RewritesOnlySingleCarrierCharacters) {
         {caracter("\uE100"), "\uE100", "beyond the carrier range"},
         {caracter("\uE0FF\uE0C1"), "\uE0FF\uE0C1", "two carriers"},
         {caracter("fi"), "fi", "a ligature"},
+        {caracter("€"), "€", "another three-byte character"},
         {caracter(""), "", "empty text"},
         {caracter("@"), "@", "an ordinary character"},
         {caracter("(cid:193)"), "(cid:193)", "a placeholder"},
@@ -141,6 +145,9 @@ TEST(CodigosOriginales, EndWithTheirDocumentWhenAPageFails) {
     {
         pdf::Document raw = pdf::Document::open(path, codigos_originales());
         EXPECT_THROW(raw.page(raw.page_count() + 1), PdfError);
+        // A document read while the raw one is still open maps as usual.
+        EXPECT_EQ(pdf::Document::open(path).page(1).chars.front().text, "@");
+        EXPECT_EQ(raw.page(1).chars.front().text, portador(0x40));
     }
     EXPECT_THROW(HsbcParser().parse(dir.file("roto.pdf", "%PDF-1.4 roto")), PdfError);
     // Readings after the failures map Type3 fonts the ordinary way.
@@ -148,6 +155,23 @@ TEST(CodigosOriginales, EndWithTheirDocumentWhenAPageFails) {
     ASSERT_FALSE(page.chars.empty());
     EXPECT_EQ(page.chars.front().text, "@");
     EXPECT_TRUE(texto_ofuscado(pdf::extract_full_text(path)));
+}
+
+TEST(CodigosOriginales, ProtectedStatementsNeedTheirPassword) {
+    TempDir dir;
+    auto path = dir.path("protegido.pdf");
+    HsbcCuenta c = cuenta_corta(HsbcTexto::ebcdic);
+    c.password = "clave-hsbc";
+    fixtures::write_hsbc_cuenta(c, path);
+    pdf::set_password(path, "");
+    EXPECT_THROW(HsbcParser().parse(path), EncryptedPDFError);
+    pdf::set_password(path, "otra");
+    EXPECT_THROW(HsbcParser().parse(path), EncryptedPDFError);
+    pdf::set_password(path, "clave-hsbc");
+    Statement st = HsbcParser().parse(path);
+    pdf::set_password(path, "");
+    ASSERT_EQ(st.cuentas.at(0).movimientos.size(), 1u);
+    EXPECT_EQ(st.cuentas[0].movimientos[0].descripcion, "PAGO DE SERVICIOS");
 }
 
 }  // namespace

@@ -190,6 +190,8 @@ public:
         return texto(right - PdfBuilder::text_width(s, st), top, s, st);
     }
 
+    void protege(const std::string& password) { b_.set_password(password); }
+
     void guarda(const std::string& path) {
         cierra_pagina();
         b_.save(path);
@@ -306,6 +308,7 @@ void movimiento(Impresor& p, const HsbcMovimiento& m, double top, int control) {
 
 void write_hsbc_cuenta(const HsbcCuenta& c, const std::string& path) {
     Impresor p(c.texto);
+    if (!c.password.empty()) p.protege(c.password);
     p.nueva_pagina();
     encabezado_cuenta(p, c);
     resumen_cuenta(p, c);

@@ -47,6 +47,7 @@ struct HsbcCuenta {
     std::vector<std::string> despues_de_tabla = {"Información importante para el cliente",
                                                  "LINEA DESPUES DEL DETALLE 99.00"};
     int filas_por_pagina = 30;
+    std::string password;  // user password; empty: not protected
 };
 
 void write_hsbc_cuenta(const HsbcCuenta& cuenta, const std::string& path);
