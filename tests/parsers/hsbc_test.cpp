@@ -295,6 +295,20 @@ TEST_F(HsbcGeometria, FirstAmountOfAColumnWins) {
     EXPECT_EQ(m[0].descripcion, "DOS");
 }
 
+TEST_F(HsbcGeometria, ColumnHeaderPlacesTheCutsBetweenItsWords) {
+    top = 120;
+    renglon({{50, "Día"}, {420, "RETIROS"}, {480, "DEPÓSITOS"}, {550, "Saldo"}});  // cuts 450 and 515
+    renglon({{50, "02"}, {100, "A"}, {440, "1.00"}});
+    renglon({{50, "03"}, {100, "B"}, {505, "2.00"}});
+    renglon({{50, "04"}, {100, "C"}, {525, "3.00"}, {300, "4.00"}});
+    auto m = movimientos();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].cargo, dec("1.00"));
+    EXPECT_EQ(m[1].abono, dec("2.00"));
+    EXPECT_EQ(m[2].saldo, dec("3.00"));
+    EXPECT_EQ(m[2].cargo, dec("4.00"));
+}
+
 TEST_F(HsbcGeometria, WithoutAHeaderTheCutsAre412And494) {
     renglon({{50, "02"}, {100, "A"}, {411.8, "1.00"}});
     renglon({{50, "03"}, {100, "B"}, {412.2, "2.00"}});
