@@ -7,6 +7,7 @@
 #include "parsers/banregio.h"
 #include "parsers/base.h"
 #include "parsers/bbva.h"
+#include "parsers/hsbc.h"
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
 #include "parsers/mifel.h"
@@ -30,6 +31,7 @@ void register_all_issuers() {
     register_parser<BanregioParser>();
     register_parser<ScotiabankParser>();
     register_parser<BajioParser>();
+    register_parser<HsbcParser>();
     register_parser<NuParser>();
 }
 

@@ -16,6 +16,7 @@ void write_banamex_examples(const std::string& dir);
 void write_banregio_examples(const std::string& dir);
 void write_scotiabank_examples(const std::string& dir);
 void write_bajio_examples(const std::string& dir);
+void write_hsbc_examples(const std::string& dir);
 void write_nu_examples(const std::string& dir);
 
 }  // namespace quelmora::fixtures

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     quelmora::fixtures::write_banregio_examples(dir);
     quelmora::fixtures::write_scotiabank_examples(dir);
     quelmora::fixtures::write_bajio_examples(dir);
+    quelmora::fixtures::write_hsbc_examples(dir);
     quelmora::fixtures::write_nu_examples(dir);
     std::cout << "Ejemplos escritos en " << dir << "\n";
     return 0;
