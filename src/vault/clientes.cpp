@@ -176,7 +176,7 @@ void CatalogoClientes::olvidar(std::string_view cuenta) {
 MapaClientes CatalogoClientes::como_mapa() const {
     MapaClientes mapa;
     for (auto it = cuentas_.begin(); it != cuentas_.end(); ++it)
-        if (auto nombre = cliente_de_entrada(it.value())) mapa.emplace(it.key(), *nombre);
+        if (auto nombre = cliente(it.key())) mapa.emplace(it.key(), *nombre);
     return mapa;
 }
 

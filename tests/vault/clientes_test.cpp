@@ -92,7 +92,8 @@ TEST_F(Catalogo, LooksUpObjectAndTextEntriesByNormalisedAccount) {
     }
     EXPECT_TRUE(c.contiene("AB-12"));
     EXPECT_EQ(c.size(), 7u);
-    EXPECT_EQ(c.como_mapa(), (MapaClientes{{"0123456789", "ACME"}, {"AB12", "Ópticos del Norte"}, {"12-34", "NO NORMALIZADA"}}));
+    // The plain view holds only the accounts a lookup finds: a key that is not in normal form is left out.
+    EXPECT_EQ(c.como_mapa(), (MapaClientes{{"0123456789", "ACME"}, {"AB12", "Ópticos del Norte"}}));
     EXPECT_FALSE(c.dirty());
 }
 
