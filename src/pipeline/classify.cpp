@@ -22,7 +22,7 @@ constexpr TypeRule TYPE_RULES[] = {
     {"SPEI ENVIADO", R"(SPEI\s*ENVIADO)"},
     {"TRASPASO", R"(TRASPASO)"},
     {"CHEQUE", R"(CHEQUE|CH\.\s*DEV)"},
-    {"COMISIÓN", R"(COMISION|COM\.\s(?!\s)|CGO[\s.]*X)"},
+    {"COMISIÓN", R"(COMISION|COM\.\s|CGO[\s.]*X)"},
     {"IVA", R"((?<![\p{L}\p{Nd}_])IVA(?![\p{L}\p{Nd}_]))"},
     {"ISR / IMPUESTO", R"((?<![\p{L}\p{Nd}_])ISR(?![\p{L}\p{Nd}_])|IMPUESTO|RETENC)"},
     {"INTERESES", R"(INTERES)"},

@@ -81,7 +81,9 @@ TEST(Classify, WhiteSpaceInRules) {
         {"COM. MANEJO DE CUENTA", "COMISIÓN"},
         {"COM.\tMANEJO", "COMISIÓN"},
         {"COM.MANEJO", "OTRO"},
-        {"COM.  MANEJO", "OTRO"},  // "COM." takes exactly one blank
+        {"COM.  MANEJO", "COMISIÓN"},  // "COM." and one blank are there; what follows does not matter
+        {"COM.\t\tMANEJO", "COMISIÓN"},
+        {"COM.", "OTRO"},
         {"CGOX", "COMISIÓN"},
         {"CGO.X", "COMISIÓN"},
         {"CGO . . X", "COMISIÓN"},
