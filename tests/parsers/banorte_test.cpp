@@ -402,6 +402,47 @@ TEST(BanorteMovimientos, WhichAccountATableFeeds) {
     }
 }
 
+// The title is looked for in the four lines above a column header, no further.
+TEST(BanorteMovimientos, TitleWithinFourLinesAboveTheHeader) {
+    struct Case {
+        int lineas_de_nota;    // between the second title and its header
+        std::size_t primera, segunda;  // movements of the two summary accounts
+    } cases[] = {{0, 1, 1}, {3, 1, 1}, {4, 2, 0}};
+    for (const auto& c : cases) {
+        pdf::PdfBuilder b;
+        auto& p = b.page();
+        const pdf::TextStyle body{"Helvetica", 8};
+        p.text(40, 80, "RESUMEN INTEGRAL", body);
+        p.text(40, 92, "ENLACE GLOBAL PM C/INTERESES 0123456789 072 580 01234567890 1 $0.00 $0.00", body);
+        p.text(40, 104, "INVERSION ENLACE NEGOCIOS 0987654321 072 580 00987654321 7 $0.00 $0.00", body);
+        p.text(40, 116, "DETALLE", body);
+        double top = 140;
+        auto encabezado = [&] {
+            top += 14;
+            p.text(40, top, "FECHA", body).text(95, top, "DESCRIPCIÓN", body).text(390, top, "DEPOSITO", body);
+            p.text(465, top, "RETIRO", body).text(530, top, "SALDO", body);
+        };
+        auto fila = [&](const char* fecha) {
+            top += 14;
+            p.text(40, top, fecha, body).text(95, top, "ABONO", body).text_right(425, top, "1.00", body);
+        };
+        p.text(40, top, "ENLACE GLOBAL PM C/INTERESES", body);
+        encabezado();
+        fila("05-JUN-26");
+        p.text(40, top += 14, "INVERSION ENLACE NEGOCIOS", body);
+        for (int i = 0; i < c.lineas_de_nota; ++i) p.text(40, top += 14, "NOTA " + std::string(1, char('A' + i)), body);
+        encabezado();
+        fila("06-JUN-26");
+        TempDir dir;
+        auto path = dir.path("cuatro.pdf");
+        b.save(path);
+        Statement st = BanorteParser().parse(path);
+        ASSERT_EQ(st.cuentas.size(), 2u) << c.lineas_de_nota;
+        EXPECT_EQ(st.cuentas[0].movimientos.size(), c.primera) << c.lineas_de_nota;
+        EXPECT_EQ(st.cuentas[1].movimientos.size(), c.segunda) << c.lineas_de_nota;
+    }
+}
+
 // A one-page statement drawn by hand, for the column geometry.
 class BanorteGeometria : public ::testing::Test {
 protected:

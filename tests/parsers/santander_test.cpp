@@ -236,6 +236,19 @@ TEST(SantanderCuentas, OpeningLinesInsideABlock) {
     EXPECT_EQ(st.cuentas[1].saldo_final, dec("20000.00"));
 }
 
+// Balances that do not read as one amount are left absent; the lines still open and close.
+TEST(SantanderCuentas, UnreadableBalancesAreAbsent) {
+    SantanderEstado e = estado_de_junio();
+    e.cuentas[0].saldo_anterior = "10,000.00 20.00";  // two amounts
+    e.cuentas[0].saldo_final = "";                   // the bare label
+    Statement st = parse(e);
+    ASSERT_EQ(st.cuentas.size(), 2u);
+    EXPECT_FALSE(st.cuentas[0].saldo_anterior);
+    EXPECT_FALSE(st.cuentas[0].saldo_final);
+    EXPECT_EQ(st.cuentas[0].movimientos.size(), 3u);
+    EXPECT_EQ(st.cuentas[1].nombre_producto, "INVERSION CRECIENTE");
+}
+
 TEST(SantanderCuentas, FolioAfterTheDate) {
     struct Case {
         const char* fecha;
