@@ -52,7 +52,7 @@ const Regex kMoneda(R"(MONEDA\s+(\S+))");
 const Regex kDetalle(R"(DETALLE DE LA CUENTA:.*#\s*([0-9]{10,16}))");
 const Regex kImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2})");
 const Regex kDia(R"([0-9]{1,2})");
-const Regex kReferenciaPegada(R"(([0-9]{6,})([A-ZÑÁÉÍÓÚ].*))");
+const Regex kReferenciaPegada(R"(([0-9]{6,})([A-ZÑÁÉÍÓÚ].+))");
 
 // ---- Helpers ------------------------------------------------------------------
 

@@ -255,6 +255,30 @@ TEST(BajioEstado, ImpossibleRowDateLeavesItsLinesToThePreviousMovement) {
     EXPECT_EQ(m[0].cargo, dec("1.00"));
 }
 
+TEST(BajioEstado, ReferenceGluedToTheFirstDescriptionWord) {
+    struct Case {
+        const char* descripcion;
+        std::optional<std::string> referencia;
+        const char* esperada;
+    } cases[] = {
+        {"0012345SPEI RECIBIDO", "0012345", "SPEI RECIBIDO"},
+        {"001234ÑANDU", "001234", "ÑANDU"},
+        {"0012345S RECIBIDO", no, "0012345S RECIBIDO"},  // a capital alone is no text after the digits
+        {"12345SPEI RECIBIDO", no, "12345SPEI RECIBIDO"},
+        {"0012345spei", no, "0012345spei"},
+        {"PAGO 0012345SPEI", no, "PAGO 0012345SPEI"},
+    };
+    for (const auto& k : cases) {
+        BajioEstado e = dos_cuentas();
+        e.cuentas.resize(1);
+        e.cuentas[0].movimientos = {{"05", "JUN", k.descripcion, no, "1.00", no, {}}};
+        const auto m = parse_estado(e).cuentas[0].movimientos;
+        ASSERT_EQ(m.size(), 1u) << k.descripcion;
+        EXPECT_EQ(m[0].referencia, k.referencia) << k.descripcion;
+        EXPECT_EQ(m[0].descripcion, k.esperada) << k.descripcion;
+    }
+}
+
 TEST(BajioEstado, BalanceSignFollowsTheLastCurrencyWord) {
     BajioEstado e = dos_cuentas();
     e.cuentas.resize(1);

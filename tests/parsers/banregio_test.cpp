@@ -193,11 +193,14 @@ protected:
         p.text(40, 20, "Banregio Grupo Financiero", body);
         p.text(40, 40, "Periodo: del 01 al 30 de ABRIL 2025", body);
         p.text(40, 100, "CUENTA DIGITAL 987-654321-000-1", body);
-        p.text(40, 120, "DIA", body).text(80, 120, "CONCEPTO", body);
-        centrado(fixtures::kBanregioCargosCx, 120, "CARGOS");
-        centrado(fixtures::kBanregioAbonosCx, 120, "ABONOS");
-        centrado(fixtures::kBanregioSaldoCx, 120, "SALDO");
+        encabezado(120);
         dia_cx = 40 + pdf::PdfBuilder::text_width("DIA", body) / 2;
+    }
+    void encabezado(double top) {
+        p.text(40, top, "DIA", body).text(80, top, "CONCEPTO", body);
+        centrado(fixtures::kBanregioCargosCx, top, "CARGOS");
+        centrado(fixtures::kBanregioAbonosCx, top, "ABONOS");
+        centrado(fixtures::kBanregioSaldoCx, top, "SALDO");
     }
     void centrado(double cx, double top, const std::string& t) {
         p.text(cx - pdf::PdfBuilder::text_width(t, body) / 2, top, t, body);
@@ -254,6 +257,50 @@ TEST_F(BanregioGeometry, PageAndMinimumBalanceLinesAreSkipped) {
     auto m = parse();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].descripcion, "UNO DETALLE");
+}
+
+// Each "TOTAL " line sets both totals anew; its balance replaces the final
+// balance only when it prints one.
+TEST_F(BanregioGeometry, EachTotalLineReplacesTheTotalsOfTheOneBefore) {
+    struct Case {
+        std::optional<std::string> cargos, abonos, saldo;
+        std::optional<Decimal> total_cargos, total_abonos, saldo_final;
+    } cases[] = {
+        {"3.00", no, no, dec("3.00"), std::nullopt, dec("9.00")},
+        {no, "4.00", "8.00", std::nullopt, dec("4.00"), dec("8.00")},
+    };
+    auto fila_total = [&](double top, const std::optional<std::string>& c, const std::optional<std::string>& a,
+                          const std::optional<std::string>& s) {
+        p.text(80, top, "TOTAL", body);
+        if (c) centrado(fixtures::kBanregioCargosCx, top, *c);
+        if (a) centrado(fixtures::kBanregioAbonosCx, top, *a);
+        if (s) centrado(fixtures::kBanregioSaldoCx, top, *s);
+    };
+    // The fixture's first account takes the first case; one more account per further case.
+    double top = 140;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0) {
+            p.text(40, top, "CUENTA DIGITAL 987-654321-00" + std::to_string(i) + "-1", body);
+            encabezado(top + 20);
+            top += 40;
+        }
+        dia(dia_cx, top, "02", "UNO");
+        centrado(fixtures::kBanregioCargosCx, top, "1.00");
+        fila_total(top + 20, "1.00", "2.00", "9.00");
+        encabezado(top + 40);
+        fila_total(top + 60, cases[i].cargos, cases[i].abonos, cases[i].saldo);
+        top += 80;
+    }
+    auto path = dir.path("totales.pdf");
+    b.save(path);
+    const Statement st = BanregioParser().parse(path);
+    ASSERT_EQ(st.cuentas.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Account& a = st.cuentas[i];
+        EXPECT_EQ(a.total_cargos, cases[i].total_cargos) << i;
+        EXPECT_EQ(a.total_abonos, cases[i].total_abonos) << i;
+        EXPECT_EQ(a.saldo_final, cases[i].saldo_final) << i;
+    }
 }
 
 // ---- Business credit card -------------------------------------------------------

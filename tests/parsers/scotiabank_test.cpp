@@ -264,6 +264,19 @@ TEST_F(ScotiabankGeometry, AnchorMarginAndContinuationWindow) {
     EXPECT_EQ(m[0].cargo, dec("1.00"));
 }
 
+TEST_F(ScotiabankGeometry, ImpossibleDateIsNoAnchorAndLaterDetailJoinsTheOpenMovement) {
+    anchor(40, 140, "UNO");
+    p.text_right(kRet, 140, "1.00", body);
+    p.text(40, 160, "31", body).text(54, 160, "JUN", body).text(80, 160, "NO EXISTE", body);
+    p.text_right(kRet, 160, "2.00", body);
+    p.text(90, 180, "DETALLE", body);
+    auto m = parse();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].fecha, ymd(2026, 6, 3));
+    EXPECT_EQ(m[0].descripcion, "UNO DETALLE");
+    EXPECT_EQ(m[0].cargo, dec("1.00"));
+}
+
 TEST_F(ScotiabankGeometry, AmountsGoToTheNearestExpectedPlaceWithinFortyPoints) {
     anchor(40, 140, "RETIRO");
     p.text_right(kRet, 140, "10.00", body);
