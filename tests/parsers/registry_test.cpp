@@ -230,6 +230,13 @@ TEST(Registry, ManualSelectionOfTheIssuers) {
     }
 }
 
+TEST(Registry, ParserWithoutANameOfItsOwnIsGeneric) {
+    struct SinNombre : BankParser {
+        Statement parse(const std::string&) override { return {}; }
+    };
+    EXPECT_EQ(SinNombre().name(), "generic");
+}
+
 TEST(Registry, RegistrationHandsTheClassBackAndRefusesIncompleteOnes) {
     ParserClass incompleta{"Prueba Incompleta", nullptr, [] { return std::unique_ptr<BankParser>(); }};
     EXPECT_THROW(register_parser(incompleta), std::invalid_argument);
