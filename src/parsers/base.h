@@ -13,8 +13,9 @@ namespace quelmora {
 class BankParser {
 public:
     virtual ~BankParser() = default;
-    // The registered name, stored as `banco` of every statement it produces.
-    virtual std::string_view name() const = 0;
+    // The registered name, stored as `banco` of every statement it produces;
+    // "generic" for a parser that does not name itself.
+    virtual std::string_view name() const { return "generic"; }
     // Reads the PDF and builds its statement. A parser object serves one file.
     virtual Statement parse(const std::string& pdf_path) = 0;
 };

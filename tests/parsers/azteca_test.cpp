@@ -14,6 +14,7 @@ namespace {
 
 using fixtures::AztecaCuenta;
 using fixtures::AztecaMovimiento;
+using fixtures::kAztecaAbonoX1;
 using fixtures::kAztecaCargoX1;
 using fixtures::kAztecaSaldoX1;
 using testing::TempDir;
@@ -202,11 +203,15 @@ TEST(AztecaCuenta, RowsWhoseFirstDateIsNotARealDayAreNotMovements) {
 TEST(AztecaCuenta, AmountsArePlacedByTheNearestRightEdgeWithin55Points) {
     struct Case {
         double x1;
-        std::optional<Decimal> cargo;
+        std::optional<Decimal> cargo, abono;
     } cases[] = {
-        {kAztecaCargoX1 - 55.0, dec("7.00")},
-        {kAztecaCargoX1 - 55.5, std::nullopt},
-        {kAztecaCargoX1 + 20.0, dec("7.00")},  // 20 from the charge edge, 50 from the credit edge
+        {kAztecaCargoX1 - 55.0, dec("7.00"), std::nullopt},
+        {kAztecaCargoX1 - 55.5, std::nullopt, std::nullopt},
+        {kAztecaCargoX1 + 20.0, dec("7.00"), std::nullopt},  // 20 from the charge edge, 50 from the credit edge
+        // Halfway between two edges: charge before credit, credit before balance.
+        {(kAztecaCargoX1 + kAztecaAbonoX1) / 2, dec("7.00"), std::nullopt},
+        {(kAztecaCargoX1 + kAztecaAbonoX1) / 2 + 1, std::nullopt, dec("7.00")},
+        {(kAztecaAbonoX1 + kAztecaSaldoX1) / 2, std::nullopt, dec("7.00")},
     };
     for (const auto& k : cases) {
         AztecaCuenta c;
@@ -216,10 +221,33 @@ TEST(AztecaCuenta, AmountsArePlacedByTheNearestRightEdgeWithin55Points) {
         auto t = movimientos(c);
         ASSERT_EQ(t.size(), 1u);
         EXPECT_EQ(t[0].cargo, k.cargo) << k.x1;
-        EXPECT_FALSE(t[0].abono) << k.x1;
+        EXPECT_EQ(t[0].abono, k.abono) << k.x1;
         EXPECT_EQ(t[0].saldo, dec("9993.00")) << k.x1;
         // A dropped amount never reaches the description.
         EXPECT_EQ(t[0].descripcion, "PAGO") << k.x1;
+    }
+}
+
+TEST(AztecaCuenta, ColumnEdgesComeFromTheFirstLineThatNamesThemAsWords) {
+    // A credit of 5.00 on its column: read by the columns it stays a credit;
+    // read without them, a description without ABONO makes it a charge.
+    struct Case {
+        std::optional<std::string> leyenda;
+        std::optional<Decimal> cargo, abono;
+    } cases[] = {
+        {std::nullopt, std::nullopt, dec("5.00")},
+        {"CONCEPTOS DE CARGOS, ABONOS Y SALDOS", std::nullopt, dec("5.00")},  // no word of its own: passed over
+        {"CONCEPTO CARGO ABONO SALDO", dec("5.00"), std::nullopt},  // edges far left of the amounts
+    };
+    for (const auto& k : cases) {
+        AztecaCuenta c;
+        c.leyenda = k.leyenda;
+        c.movimientos = {mov("2026/03/05", "TRASPASO", std::nullopt, "5.00", "10,005.00")};
+        auto t = movimientos(c);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].cargo, k.cargo) << k.leyenda.value_or("-");
+        EXPECT_EQ(t[0].abono, k.abono) << k.leyenda.value_or("-");
+        EXPECT_EQ(t[0].saldo, dec("10005.00")) << k.leyenda.value_or("-");
     }
 }
 

@@ -326,6 +326,20 @@ TEST(MifelVista, EndOfBlockLinesCloseTheTable) {
     EXPECT_FALSE(m[4].cargo || m[4].abono || m[4].saldo);
 }
 
+TEST(MifelVista, LaterBlocksKeepTheColumnsAndReplaceTheFigures) {
+    MifelVista c = vista_de_junio();
+    c.despues = {"Detalle de la Cuenta a la vista 1600999999", "03/07/2026 SEGUNDO BLOQUE",
+                 "Suma de retiros y depositos 1.00 2.00", "Saldo a fecha de corte 3.00"};
+    const Account a = parse_vista(c).cuentas[0];
+    ASSERT_EQ(a.movimientos.size(), 5u);
+    EXPECT_EQ(a.movimientos[4].fecha, ymd(2026, 7, 3));
+    EXPECT_EQ(a.movimientos[4].descripcion, "SEGUNDO BLOQUE");
+    EXPECT_EQ(a.numero_cuenta, "1600123456");
+    EXPECT_EQ(a.total_cargos, dec("1.00"));
+    EXPECT_EQ(a.total_abonos, dec("2.00"));
+    EXPECT_EQ(a.saldo_final, dec("3.00"));
+}
+
 TEST(MifelVista, WithoutTheColumnHeaderThereAreNoMovements) {
     MifelVista c = vista_de_junio();
     c.retiros_cx = std::nullopt;  // the header line lacks "Retiros"

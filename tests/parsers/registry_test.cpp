@@ -186,6 +186,57 @@ TEST(Registry, ScansAreRefusedBeforeAnySelection) {
     }
 }
 
+// The issuers in the order in which their detection rules are tried.
+const std::vector<std::string> ISSUER_ORDER = {"Banorte",  "BBVA",   "Inbursa", "Mercado Pago", "Azteca",
+                                               "Santander", "Mifel", "Banamex", "Banregio",     "Monex",
+                                               "Scotiabank", "BanBajío", "HSBC", "Nu"};
+
+TEST(Registry, IssuersKeepTheirFixedOrder) {
+    std::vector<std::string> issuers;
+    for (const auto& n : parser_names())
+        if (std::find(ISSUER_ORDER.begin(), ISSUER_ORDER.end(), n) != ISSUER_ORDER.end()) issuers.push_back(n);
+    ASSERT_FALSE(issuers.empty());
+    EXPECT_EQ(issuers.front(), "Banorte");
+    std::vector<std::string> expected;
+    for (const auto& n : ISSUER_ORDER)
+        if (std::find(issuers.begin(), issuers.end(), n) != issuers.end()) expected.push_back(n);
+    EXPECT_EQ(issuers, expected) << "an issuer is out of order or registered twice";
+    // Each class builds a parser that answers to the name it was registered under.
+    for (const auto& c : registered_parsers())
+        if (std::find(ISSUER_ORDER.begin(), ISSUER_ORDER.end(), c.name) != ISSUER_ORDER.end())
+            EXPECT_EQ(c.create()->name(), c.name);
+}
+
+TEST(Registry, ManualSelectionOfTheIssuers) {
+    struct Case {
+        const char* typed;
+        const char* chosen;  // nullptr: not recognised
+    };
+    const Case cases[] = {
+        {" bbva ", "BBVA"},          {"\tBBVA\n", "BBVA"},         {"BANBAJÍO", "BanBajío"},
+        {"banbajío", "BanBajío"},    {"banbajio", nullptr},        {"MERCADO PAGO", "Mercado Pago"},
+        {"mercadopago", nullptr},    {" azteca", "Azteca"},        {"MIFEL ", "Mifel"},
+        {"Banco Azteca", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!c.chosen) {
+            EXPECT_EQ(message_of<ValueError>([&] { get_parser_by_name(c.typed); }),
+                      "Banco '" + std::string(c.typed) + "' no reconocido. Bancos soportados: " + parser_names_joined());
+            continue;
+        }
+        auto p = get_parser_by_name(c.typed);
+        ASSERT_NE(p, nullptr) << c.typed;
+        EXPECT_EQ(p->name(), c.chosen) << c.typed;
+    }
+}
+
+TEST(Registry, ParserWithoutANameOfItsOwnIsGeneric) {
+    struct SinNombre : BankParser {
+        Statement parse(const std::string&) override { return {}; }
+    };
+    EXPECT_EQ(SinNombre().name(), "generic");
+}
+
 TEST(Registry, RegistrationHandsTheClassBackAndRefusesIncompleteOnes) {
     ParserClass incompleta{"Prueba Incompleta", nullptr, [] { return std::unique_ptr<BankParser>(); }};
     EXPECT_THROW(register_parser(incompleta), std::invalid_argument);

@@ -49,6 +49,7 @@ double primera_pagina(PageBuilder& p, const AztecaCuenta& c) {
     resumen(p, top, "DEPOSITOS/ABONOS (+)", c.num_abonos, c.total_abonos);
     resumen(p, top, "RETIROS/CARGOS (-)", c.num_cargos, c.total_cargos);
     resumen(p, top, "SALDO FINAL", std::nullopt, c.saldo_final);
+    if (c.leyenda) p.text(40, 210, *c.leyenda, kSmall);
     p.text(40, 222, kDobles, kBody);
     p.text(40, 240, "DETALLE DE MOVIMIENTOS", kBold);
     encabezado_tabla(p, 256, c.encabezado_columnas);

@@ -34,6 +34,7 @@ struct AztecaCuenta {
     // Front-page summary; a figure that is absent is not printed.
     std::optional<std::string> saldo_inicial = "10,000.00", saldo_final;
     std::optional<std::string> num_abonos, total_abonos, num_cargos, total_cargos;
+    std::optional<std::string> leyenda;  // a note under the summary, above the movement table
     // A "SALDO INICIAL" row opening the table: its date and printed balance.
     std::optional<std::pair<std::string, std::string>> fila_saldo_inicial;
     bool encabezado_columnas = true;      // "FECHA VALOR CONCEPTO CARGO ABONO SALDO"
