@@ -130,6 +130,16 @@ TEST(BbvaCuenta, FrontPageSummaryIsTheFallbackForTotals) {
     EXPECT_FALSE(a.saldo_anterior);
 }
 
+TEST(BbvaCuenta, CountTooLongForANumberIsLeftAbsent) {
+    BbvaCuenta c = cuenta_de_junio();
+    c.totales_al_final = false;  // read from the front-page summary
+    c.num_cargos = "99999999999999999999";
+    const Account a = parse_cuenta(c).cuentas[0];
+    EXPECT_FALSE(a.num_cargos);
+    EXPECT_EQ(a.total_cargos, dec("5250.50"));
+    EXPECT_EQ(a.num_abonos, 2);
+}
+
 TEST(BbvaCuenta, BalanceLabelsHaveFallbacks) {
     struct Case {
         const char* inicial;
