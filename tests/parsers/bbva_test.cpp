@@ -172,6 +172,35 @@ TEST(BbvaCuenta, BalanceLabelsHaveFallbacks) {
     }
 }
 
+TEST(BbvaCuenta, HolderIsTheLongestUpperCaseLineOfTheFirstPage) {
+    struct Case {
+        std::vector<std::string> pagina1, pagina2;
+        std::optional<std::string> titular;
+    } cases[] = {
+        {{"JUAN PEREZ LOPEZ No. de Cliente D1234567", "R.F.C PELJ800101AB1 ROSA MARIA DIAZ"}, {}, "JUAN PEREZ LOPEZ"},
+        {{"ANA MARIA ROJAS ORTIZ", "JOSE LUIS PEREZ GARCIA"}, {}, "JOSE LUIS PEREZ GARCIA"},
+        {{"ALFA BETA GAMMA DE", "ALFA BETA GAMMA DO"}, {}, "ALFA BETA GAMMA DE"},
+        {{"ANA MARIA ROJAS ORTIZ"}, {"JOSE LUIS PEREZ GARCIA DE LA CRUZ"}, "ANA MARIA ROJAS ORTIZ"},
+        {{"ANA ROJAS ORTIZ"}, {}, "ANA ROJAS ORTIZ"},  // 15 characters is enough
+        {{"Juan Perez Lopez Garcia", "CALLE 5 DE MAYO NUMERO", "ANA ROJAS ORTI"}, {}, std::nullopt},
+        {{"SALDO PROMEDIO DEL MES", "ESTADO DE CUENTA PYME", "N/A S/N - X NA SN, N/A."}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        pdf::PdfBuilder b;
+        auto& p1 = b.page();
+        double top = 40;
+        for (const auto& l : c.pagina1) p1.text(40, top += 20, l);
+        if (!c.pagina2.empty()) {
+            auto& p2 = b.page();
+            for (const auto& l : c.pagina2) p2.text(40, top += 20, l);
+        }
+        auto path = dir.path("t.pdf");
+        b.save(path);
+        EXPECT_EQ(BBVAParser().parse(path).titular, c.titular) << c.pagina1.front();
+    }
+}
+
 TEST(BbvaCuenta, YearOfDecemberAndJanuaryRowsFollowsThePeriod) {
     struct Case {
         const char* del;
