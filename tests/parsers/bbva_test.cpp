@@ -313,6 +313,21 @@ TEST_F(BbvaGeometry, ContinuationHalfwayBetweenAnchorsGoesToTheUpperOne) {
     EXPECT_EQ(m[1].descripcion, "A02 DOS");
 }
 
+TEST_F(BbvaGeometry, ImpossibleSettlementDateOnlyLeavesItAbsent) {
+    p.text(30, 140, "03/JUN", body).text(62, 140, "31/JUN", body).text(95, 140, "A01 UNO", body);
+    p.text_right(fixtures::kBbvaCargosX1, 140, "1.00", body);
+    p.text(30, 200, "31/JUN", body).text(62, 200, "03/JUN", body).text(95, 200, "A02 DOS", body);
+    p.text_right(fixtures::kBbvaCargosX1, 200, "2.00", body);
+    p.text(30, 260, "03/JUN", body).text(62, 260, "03/XYZ", body).text(95, 260, "A03 TRES", body);
+    auto m = parse();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].fecha, ymd(2026, 6, 3));
+    EXPECT_FALSE(m[0].fecha_liq);
+    EXPECT_EQ(m[0].cargo, dec("1.00"));
+    // An impossible operation date or a second word that names no month is no anchor.
+    EXPECT_EQ(m[0].descripcion, "A01 UNO | 31/JUN 03/JUN A02 DOS 2.00 | 03/JUN 03/XYZ A03 TRES");
+}
+
 TEST_F(BbvaGeometry, SettlementBalanceIsNeverStored) {
     anchor(30, 140, "A01 UNO");
     p.text_right(fixtures::kBbvaAbonosX1, 140, "5.00", body);
@@ -366,6 +381,27 @@ TEST(BbvaTarjeta, ReadsTheFrontPageSummaryIgnoringSigns) {
     EXPECT_EQ(a.total_abonos, dec("3500.00"));
     EXPECT_EQ(a.total_cargos, dec("2029.00"));
     EXPECT_EQ(st.titular, "MARIA FERNANDA LOPEZ GARZA");
+}
+
+TEST(BbvaTarjeta, ImpossibleDatesAreAbsentAndTheCutOffFallsBackToThePeriodEnd) {
+    struct Case {
+        const char* periodo;
+        std::optional<std::string> corte;
+        std::optional<Date> inicio, fin, fecha_corte;
+    } cases[] = {
+        {"Del 31/06/26 al 15/07/26", std::nullopt, std::nullopt, ymd(2026, 7, 15), ymd(2026, 7, 15)},
+        {"Del 16/05/26 al 15/06/26", "31/02/26", ymd(2026, 5, 16), ymd(2026, 6, 15), ymd(2026, 6, 15)},
+        {"Del 16/05/26 al 15/06/26", "14/06/26", ymd(2026, 5, 16), ymd(2026, 6, 15), ymd(2026, 6, 14)},
+    };
+    for (const auto& c : cases) {
+        BbvaTarjeta t = tarjeta_de_junio();
+        t.periodo = c.periodo;
+        t.fecha_corte = c.corte;
+        Statement st = parse_tarjeta(t);
+        EXPECT_EQ(st.periodo_inicio, c.inicio) << c.periodo;
+        EXPECT_EQ(st.periodo_fin, c.fin) << c.periodo;
+        EXPECT_EQ(st.fecha_corte, c.fecha_corte) << c.corte.value_or("-");
+    }
 }
 
 TEST(BbvaTarjeta, MovementTableCreditsInstalmentsAndReferences) {
