@@ -464,6 +464,18 @@ TEST(BbvaTarjeta, FrontPageInterestIsAddedOnceAndOnlyWithACutOffDate) {
     EXPECT_EQ(m.size(), 1u);
 }
 
+TEST(BbvaTarjeta, CutOffChargesOfEqualAmountsAreBothAddedAndZeroOnesSkipped) {
+    BbvaTarjeta t = tarjeta_de_junio();
+    t.resumen = {"Compras +$10.00", "Comisiones Cobradas +$29.00", "Intereses Moratorios (sin IVA) +$0.00",
+                 "I.V.A. +$29.00"};
+    t.movimientos = {{"20/05/26", "21/05/26", "COMPRA", "10.00", false, std::nullopt}};
+    const auto m = parse_tarjeta(t).cuentas[0].movimientos;
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[1].descripcion, "COMISIONES COBRADAS");
+    EXPECT_EQ(m[2].descripcion, "IVA DE INTERESES Y COMISIONES");
+    EXPECT_EQ(m[2].cargo, dec("29.00"));
+}
+
 TEST(BbvaTarjeta, OtrosComprasIsNotAPurchase) {
     BbvaTarjeta t = tarjeta_de_junio();
     t.resumen = {"Otros Compras +$900.00", "Compras Diferidas +$300.00"};
