@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -80,6 +81,14 @@ Decimal importe(std::string s) {
     return neg ? -d : d;
 }
 
+// A printed count; absent when it does not fit a number.
+std::optional<long long> cuenta_de(const std::string& digits) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return n;
+}
+
 std::optional<Date> header_date(const Match& m, int g, std::string_view campo) {
     return require_date(std::stoi(m.str(g + 2)), std::stoi(m.str(g + 1)), std::stoi(m.str(g)), campo);
 }
@@ -130,16 +139,16 @@ void fill_header(Statement& st, Account& acc, const std::vector<pdf::Line>& line
 
     if (auto m = kTotalCargos.search(v.whole)) {
         acc.total_cargos = importe(m->str(1));
-        acc.num_cargos = std::stoll(m->str(2));
+        acc.num_cargos = cuenta_de(m->str(2));
     } else if (auto m2 = kResumenCargos.search(fp)) {
-        acc.num_cargos = std::stoll(m2->str(1));
+        acc.num_cargos = cuenta_de(m2->str(1));
         acc.total_cargos = importe(m2->str(2));
     }
     if (auto m = kTotalAbonos.search(v.whole)) {
         acc.total_abonos = importe(m->str(1));
-        acc.num_abonos = std::stoll(m->str(2));
+        acc.num_abonos = cuenta_de(m->str(2));
     } else if (auto m2 = kResumenAbonos.search(fp)) {
-        acc.num_abonos = std::stoll(m2->str(1));
+        acc.num_abonos = cuenta_de(m2->str(1));
         acc.total_abonos = importe(m2->str(2));
     }
 

@@ -162,6 +162,7 @@ TEST_F(Cli, UsageErrors) {
         {{"--workers"}, kUsage + "quelmora: error: argumento -j/--workers: se esperaba un valor\n"},
         {{"-j", "dos", a}, kUsage + "quelmora: error: argumento -j/--workers: valor entero no válido: 'dos'\n"},
         {{"--desconocida"}, kUsage + "quelmora: error: argumentos no reconocidos: --desconocida\n"},
+        {{"-j", "2"}, kUsage + "quelmora: error: Indica al menos un PDF o carpeta (o usa --bancos para listar bancos).\n"},
     };
     for (const auto& c : cases) {
         RunResult r = quelmora(c.args);
@@ -170,6 +171,22 @@ TEST_F(Cli, UsageErrors) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(dir.root() / "a.xlsx"));
+}
+
+TEST_F(Cli, StatementsBelowAltaHaveTheirIssuesListed) {
+    auto buena = bbva("buena.pdf");
+    auto path = dir.path("mala.pdf");
+    fixtures::BbvaCuenta c = cuenta_simple();
+    c.total_cargos = "999.00";  // the bank's total does not match the movements
+    fixtures::write_bbva_cuenta(c, path);
+    RunResult r = quelmora({path, buena, "-j", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "[1/2] OK   mala.pdf  (validación 0/100 baja)\n"
+              "[2/2] OK   buena.pdf  (validación 100/100 alta)\n"
+              "\nProcesados: 2/2 OK, 1 con validación media/baja\n"
+              "  ⚠ mala.pdf: [MAESTRA PYME BBVA 0123456789] Σ cargos extraídos 100.00 != total del banco 999.00\n");
 }
 
 TEST_F(Cli, BancosOnlyListsTheBanks) {

@@ -130,6 +130,16 @@ TEST(BbvaCuenta, FrontPageSummaryIsTheFallbackForTotals) {
     EXPECT_FALSE(a.saldo_anterior);
 }
 
+TEST(BbvaCuenta, CountTooLongForANumberIsLeftAbsent) {
+    BbvaCuenta c = cuenta_de_junio();
+    c.totales_al_final = false;  // read from the front-page summary
+    c.num_cargos = "99999999999999999999";
+    const Account a = parse_cuenta(c).cuentas[0];
+    EXPECT_FALSE(a.num_cargos);
+    EXPECT_EQ(a.total_cargos, dec("5250.50"));
+    EXPECT_EQ(a.num_abonos, 2);
+}
+
 TEST(BbvaCuenta, BalanceLabelsHaveFallbacks) {
     struct Case {
         const char* inicial;
@@ -159,6 +169,35 @@ TEST(BbvaCuenta, BalanceLabelsHaveFallbacks) {
         const Account a = BBVAParser().parse(path).cuentas[0];
         EXPECT_EQ(a.saldo_anterior, dec(c.anterior)) << c.inicial;
         EXPECT_EQ(a.saldo_final, dec(c.saldo_final)) << c.final_;
+    }
+}
+
+TEST(BbvaCuenta, HolderIsTheLongestUpperCaseLineOfTheFirstPage) {
+    struct Case {
+        std::vector<std::string> pagina1, pagina2;
+        std::optional<std::string> titular;
+    } cases[] = {
+        {{"JUAN PEREZ LOPEZ No. de Cliente D1234567", "R.F.C PELJ800101AB1 ROSA MARIA DIAZ"}, {}, "JUAN PEREZ LOPEZ"},
+        {{"ANA MARIA ROJAS ORTIZ", "JOSE LUIS PEREZ GARCIA"}, {}, "JOSE LUIS PEREZ GARCIA"},
+        {{"ALFA BETA GAMMA DE", "ALFA BETA GAMMA DO"}, {}, "ALFA BETA GAMMA DE"},
+        {{"ANA MARIA ROJAS ORTIZ"}, {"JOSE LUIS PEREZ GARCIA DE LA CRUZ"}, "ANA MARIA ROJAS ORTIZ"},
+        {{"ANA ROJAS ORTIZ"}, {}, "ANA ROJAS ORTIZ"},  // 15 characters is enough
+        {{"Juan Perez Lopez Garcia", "CALLE 5 DE MAYO NUMERO", "ANA ROJAS ORTI"}, {}, std::nullopt},
+        {{"SALDO PROMEDIO DEL MES", "ESTADO DE CUENTA PYME", "N/A S/N - X NA SN, N/A."}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        pdf::PdfBuilder b;
+        auto& p1 = b.page();
+        double top = 40;
+        for (const auto& l : c.pagina1) p1.text(40, top += 20, l);
+        if (!c.pagina2.empty()) {
+            auto& p2 = b.page();
+            for (const auto& l : c.pagina2) p2.text(40, top += 20, l);
+        }
+        auto path = dir.path("t.pdf");
+        b.save(path);
+        EXPECT_EQ(BBVAParser().parse(path).titular, c.titular) << c.pagina1.front();
     }
 }
 
@@ -274,6 +313,21 @@ TEST_F(BbvaGeometry, ContinuationHalfwayBetweenAnchorsGoesToTheUpperOne) {
     EXPECT_EQ(m[1].descripcion, "A02 DOS");
 }
 
+TEST_F(BbvaGeometry, ImpossibleSettlementDateOnlyLeavesItAbsent) {
+    p.text(30, 140, "03/JUN", body).text(62, 140, "31/JUN", body).text(95, 140, "A01 UNO", body);
+    p.text_right(fixtures::kBbvaCargosX1, 140, "1.00", body);
+    p.text(30, 200, "31/JUN", body).text(62, 200, "03/JUN", body).text(95, 200, "A02 DOS", body);
+    p.text_right(fixtures::kBbvaCargosX1, 200, "2.00", body);
+    p.text(30, 260, "03/JUN", body).text(62, 260, "03/XYZ", body).text(95, 260, "A03 TRES", body);
+    auto m = parse();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].fecha, ymd(2026, 6, 3));
+    EXPECT_FALSE(m[0].fecha_liq);
+    EXPECT_EQ(m[0].cargo, dec("1.00"));
+    // An impossible operation date or a second word that names no month is no anchor.
+    EXPECT_EQ(m[0].descripcion, "A01 UNO | 31/JUN 03/JUN A02 DOS 2.00 | 03/JUN 03/XYZ A03 TRES");
+}
+
 TEST_F(BbvaGeometry, SettlementBalanceIsNeverStored) {
     anchor(30, 140, "A01 UNO");
     p.text_right(fixtures::kBbvaAbonosX1, 140, "5.00", body);
@@ -327,6 +381,27 @@ TEST(BbvaTarjeta, ReadsTheFrontPageSummaryIgnoringSigns) {
     EXPECT_EQ(a.total_abonos, dec("3500.00"));
     EXPECT_EQ(a.total_cargos, dec("2029.00"));
     EXPECT_EQ(st.titular, "MARIA FERNANDA LOPEZ GARZA");
+}
+
+TEST(BbvaTarjeta, ImpossibleDatesAreAbsentAndTheCutOffFallsBackToThePeriodEnd) {
+    struct Case {
+        const char* periodo;
+        std::optional<std::string> corte;
+        std::optional<Date> inicio, fin, fecha_corte;
+    } cases[] = {
+        {"Del 31/06/26 al 15/07/26", std::nullopt, std::nullopt, ymd(2026, 7, 15), ymd(2026, 7, 15)},
+        {"Del 16/05/26 al 15/06/26", "31/02/26", ymd(2026, 5, 16), ymd(2026, 6, 15), ymd(2026, 6, 15)},
+        {"Del 16/05/26 al 15/06/26", "14/06/26", ymd(2026, 5, 16), ymd(2026, 6, 15), ymd(2026, 6, 14)},
+    };
+    for (const auto& c : cases) {
+        BbvaTarjeta t = tarjeta_de_junio();
+        t.periodo = c.periodo;
+        t.fecha_corte = c.corte;
+        Statement st = parse_tarjeta(t);
+        EXPECT_EQ(st.periodo_inicio, c.inicio) << c.periodo;
+        EXPECT_EQ(st.periodo_fin, c.fin) << c.periodo;
+        EXPECT_EQ(st.fecha_corte, c.fecha_corte) << c.corte.value_or("-");
+    }
 }
 
 TEST(BbvaTarjeta, MovementTableCreditsInstalmentsAndReferences) {
@@ -387,6 +462,18 @@ TEST(BbvaTarjeta, FrontPageInterestIsAddedOnceAndOnlyWithACutOffDate) {
     t.periodo = "sin periodo";
     m = parse_tarjeta(t).cuentas[0].movimientos;
     EXPECT_EQ(m.size(), 1u);
+}
+
+TEST(BbvaTarjeta, CutOffChargesOfEqualAmountsAreBothAddedAndZeroOnesSkipped) {
+    BbvaTarjeta t = tarjeta_de_junio();
+    t.resumen = {"Compras +$10.00", "Comisiones Cobradas +$29.00", "Intereses Moratorios (sin IVA) +$0.00",
+                 "I.V.A. +$29.00"};
+    t.movimientos = {{"20/05/26", "21/05/26", "COMPRA", "10.00", false, std::nullopt}};
+    const auto m = parse_tarjeta(t).cuentas[0].movimientos;
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[1].descripcion, "COMISIONES COBRADAS");
+    EXPECT_EQ(m[2].descripcion, "IVA DE INTERESES Y COMISIONES");
+    EXPECT_EQ(m[2].cargo, dec("29.00"));
 }
 
 TEST(BbvaTarjeta, OtrosComprasIsNotAPurchase) {
