@@ -396,5 +396,19 @@ TEST(InbursaSinEncabezado, NoColumnHeadingMeansNoMovements) {
     EXPECT_TRUE(st.cuentas[0].movimientos.empty());
 }
 
+TEST(InbursaSinEncabezado, ClientLabelOnTheLastLineLeavesTheHolderToTheHeuristic) {
+    TempDir dir;
+    pdf::PdfBuilder b;
+    b.page()
+        .text(40, 30, "GRUPO FINANCIERO INBURSA")
+        .text(40, 50, "COMERCIAL DEL VALLE SA DE CV")
+        .text(40, 70, "Cliente Inbursa: 4827160");
+    auto path = dir.path("s.pdf");
+    b.save(path);
+    Statement st = InbursaParser().parse(path);
+    EXPECT_EQ(st.no_cliente, "4827160");
+    EXPECT_EQ(st.titular, "COMERCIAL DEL VALLE SA DE CV");
+}
+
 }  // namespace
 }  // namespace quelmora
