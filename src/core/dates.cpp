@@ -2,6 +2,7 @@
 #include "core/dates.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "core/errors.h"
 #include "core/unicode.h"
@@ -46,6 +47,18 @@ int mes_numero(std::string_view text) {
     for (int i = 0; i < 12; ++i)
         if (up == kAbbr[i]) return i + 1;
     return 0;
+}
+
+Date hoy() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return Date{std::chrono::year{local.tm_year + 1900}, std::chrono::month{unsigned(local.tm_mon + 1)},
+                std::chrono::day{unsigned(local.tm_mday)}};
 }
 
 int expand_year(int year) { return year < 100 ? 2000 + year : year; }

@@ -22,6 +22,9 @@ std::optional<Date> parse_iso_date(std::string_view text);
 // Spanish month abbreviations ENE..DIC (any case) -> 1..12; 0 when not a month.
 int mes_numero(std::string_view text);
 
+// Today's date by the computer's clock, in local time.
+Date hoy();
+
 // Two-digit years are 2000 + the digits; four-digit years are taken as they are.
 int expand_year(int year);
 

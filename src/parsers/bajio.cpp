@@ -79,7 +79,7 @@ std::optional<Decimal> to_decimal(std::string_view text) {
 
 bool es_importe(std::string_view w) { return kImporte.match_full(w).has_value(); }
 
-int anio_hoy() { return int(Date(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())).year()); }
+int anio_hoy() { return int(hoy().year()); }
 
 std::string sin_ceros(std::string_view numero) {
     std::size_t i = numero.find_first_not_of('0');

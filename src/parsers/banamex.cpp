@@ -148,8 +148,7 @@ Account* cuenta_por_producto(std::vector<Account>& cuentas, std::string_view tit
 }
 
 int anio_actual() {
-    auto hoy = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-    return int(hoy.year());
+    return int(hoy().year());
 }
 
 std::optional<Decimal> cifra_de_linea(const std::vector<pdf::Line>& lines, const Regex& patron) {

@@ -89,7 +89,6 @@ std::optional<Decimal> to_decimal(std::string_view text) {
     return Decimal::parse(unicode::trim(s));
 }
 
-Date hoy() { return Date(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())); }
 
 // ---- Checking statements ----------------------------------------------------------
 

@@ -284,7 +284,7 @@ void fill_movimientos(Account& acc, const Statement& st, const std::vector<pdf::
         h.year = int(st.periodo_fin->year());
         h.month = int(unsigned(st.periodo_fin->month()));
     } else {
-        auto today = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+        Date today = hoy();
         h.year = int(today.year());
         h.month = 0;
     }

@@ -230,8 +230,7 @@ std::optional<Transaction> parse_anchor(const std::vector<pdf::Word>& rest, int 
 }
 
 int current_year() {
-    auto hoy = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-    return int(hoy.year());
+    return int(hoy().year());
 }
 
 struct Walk {

@@ -74,8 +74,7 @@ std::optional<Date> fecha(const Match& m, int g) {
 }
 
 int anio_actual() {
-    auto hoy = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-    return int(hoy.year());
+    return int(hoy().year());
 }
 
 std::string limpia_descripcion(std::string d) {

@@ -109,7 +109,6 @@ Date fecha_encabezado(const Match& m, int grupo, std::string_view campo) {
                         campo);
 }
 
-Date hoy() { return Date(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())); }
 
 int primera_pagina(const std::vector<pdf::Line>& lines) {
     if (lines.empty()) return 1;
