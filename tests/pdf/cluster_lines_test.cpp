@@ -2,6 +2,8 @@
 // the password registry's keys.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "pdf/text_layer.h"
 
 namespace quelmora::pdf {
@@ -21,6 +23,7 @@ struct ClusterCase {
     std::vector<std::string> lines;
     std::vector<double> tops;
 };
+void PrintTo(const ClusterCase& c, std::ostream* os) { *os << c.name; }
 
 class ClusterLines : public ::testing::TestWithParam<ClusterCase> {};
 

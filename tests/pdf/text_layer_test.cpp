@@ -2,6 +2,8 @@
 // removal, rectangles, passwords and unreadable files.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <future>
 
@@ -29,6 +31,7 @@ struct RoundTripCase {
     std::string text;
     TextStyle style;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -102,6 +105,7 @@ struct WordCase {
     std::vector<Char> chars;
     std::vector<std::string> words;
 };
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
 
 class Words : public ::testing::TestWithParam<WordCase> {};
 
@@ -363,6 +367,7 @@ struct BadFileCase {
     std::string content;  // empty name below means: do not create the file
     bool create;
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
 
