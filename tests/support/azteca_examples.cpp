@@ -7,6 +7,7 @@
 #include "support/azteca_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -32,11 +33,10 @@ AztecaCuenta cuenta_empresarial(int movimientos) {
     Decimal saldo = Decimal::from_string("84250.40");
     c.saldo_inicial = con_comas(saldo);
     c.fila_saldo_inicial = {{"2026/03/01", con_comas(saldo)}};
-    Decimal cargos, abonos;
-    int n_cargos = 0, n_abonos = 0;
+    Libro libro(saldo);
     unsigned semilla = 20260301;
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         long centavos = 2000 + long((semilla >> 4) % 1800000);
         if (std::string(k.texto).starts_with("COMISION")) centavos = 1160;
@@ -49,22 +49,17 @@ AztecaCuenta cuenta_empresarial(int movimientos) {
         m.fecha = fecha;
         if (k.con_fecha_valor) m.fecha_valor = valor;
         m.concepto = k.texto;
-        if (k.abono) {
-            m.abono = con_comas(importe);
-            saldo += importe, abonos += importe, ++n_abonos;
-        } else {
-            m.cargo = con_comas(importe);
-            saldo -= importe, cargos += importe, ++n_cargos;
-        }
-        m.saldo = con_comas(saldo);
+        if (k.abono) m.abono = libro.abona(importe);
+        else m.cargo = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         m.detalle = k.detalle;
         c.movimientos.push_back(m);
     }
-    c.saldo_final = con_comas(saldo);
-    c.total_cargos = con_comas(cargos);
-    c.total_abonos = con_comas(abonos);
-    c.num_cargos = std::to_string(n_cargos);
-    c.num_abonos = std::to_string(n_abonos);
+    c.saldo_final = con_comas(libro.saldo());
+    c.total_cargos = con_comas(libro.cargos());
+    c.total_abonos = con_comas(libro.abonos());
+    c.num_cargos = std::to_string(libro.num_cargos());
+    c.num_abonos = std::to_string(libro.num_abonos());
     c.despues_de_tabla = {"TOTAL DE MOVIMIENTOS DEL PERIODO: " + std::to_string(movimientos)};
     return c;
 }

@@ -6,6 +6,7 @@
 #include "support/bajio_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -27,31 +28,24 @@ const std::array<Concepto, 5> kConceptos{{
 BajioCuenta conecta(int movimientos) {
     BajioCuenta c;
     Decimal saldo = Decimal::from_string("165300.00");
-    Decimal inicial = saldo, depositos, retiros;
+    Libro libro(saldo);
     c.saldo_inicial_tabla = con_comas(saldo);
     unsigned semilla = 20260601;
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(1000 + long((semilla >> 4) % 800000), 2);
         char dia[3];
         std::snprintf(dia, sizeof dia, "%02d", 1 + i * 29 / movimientos);
         std::string desc = (i % 3 == 0 ? std::to_string(1000000 + i * 7919) : std::string()) + k.texto;
         BajioMovimiento m{dia, "JUN", desc, std::nullopt, std::nullopt, std::nullopt, k.detalle};
-        if (k.deposito) {
-            m.deposito = con_comas(importe);
-            saldo += importe;
-            depositos += importe;
-        } else {
-            m.retiro = con_comas(importe);
-            saldo -= importe;
-            retiros += importe;
-        }
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
-    c.control = {con_comas(inicial), con_comas(depositos), con_comas(retiros), con_comas(saldo)};
-    c.saldo_total = con_comas(saldo);
+    c.control = {con_comas(saldo), con_comas(libro.abonos()), con_comas(libro.cargos()), con_comas(libro.saldo())};
+    c.saldo_total = con_comas(libro.saldo());
     return c;
 }
 

@@ -8,6 +8,7 @@
 #include "support/banamex_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -37,10 +38,9 @@ BanamexCuenta cuenta_generada(std::string producto, std::string contrato, const 
     c.contrato = std::move(contrato);
     Decimal saldo = Decimal::from_string(saldo_inicial);
     c.saldo_anterior = con_comas(saldo);
-    Decimal depositos, retiros;
-    int n_dep = 0, n_ret = 0;
+    Libro libro(saldo);
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(1000 + long((semilla >> 4) % 4500000), 2);
         char fecha[12];
@@ -50,23 +50,18 @@ BanamexCuenta cuenta_generada(std::string producto, std::string contrato, const 
         m.descripcion = k.texto;
         m.detalle = k.detalle;
         m.importes_al_final = !k.detalle.empty() && i % 3 == 1;
-        if (k.deposito) {
-            saldo += importe, depositos += importe, ++n_dep;
-            m.deposito = con_comas(importe);
-        } else {
-            saldo -= importe, retiros += importe, ++n_ret;
-            m.retiro = con_comas(importe);
-        }
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
-    c.saldo_final = con_comas(saldo);
+    c.saldo_final = con_comas(libro.saldo());
     c.seccion_saldo_anterior = c.saldo_anterior;
     c.seccion_saldo_final = c.saldo_final;
-    c.num_depositos = std::to_string(n_dep);
-    c.total_depositos = con_comas(depositos);
-    c.num_retiros = std::to_string(n_ret);
-    c.total_retiros = con_comas(retiros);
+    c.num_depositos = std::to_string(libro.num_abonos());
+    c.total_depositos = con_comas(libro.abonos());
+    c.num_retiros = std::to_string(libro.num_cargos());
+    c.total_retiros = con_comas(libro.cargos());
     return c;
 }
 

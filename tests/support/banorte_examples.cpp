@@ -6,6 +6,7 @@
 #include "support/banorte_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -29,20 +30,21 @@ const std::array<Concepto, 6> kConceptos{{
 BanorteCuenta cuenta_con_movimientos(BanorteCuenta c, const char* inicial, int n, unsigned semilla) {
     Decimal saldo = Decimal::from_string(inicial);
     c.saldo_anterior = con_comas(saldo);
+    Libro libro(saldo);
     for (int i = 0; i < n; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(5000 + long((semilla >> 4) % 1800000), 2);
         if (std::string(k.descripcion).starts_with("COMISION")) importe = Decimal(750, 2);
         char fecha[16];
         std::snprintf(fecha, sizeof fecha, "%02d-JUN-26", 1 + i * 29 / n);
         BanorteMovimiento m{fecha, k.descripcion, std::nullopt, std::nullopt, std::nullopt, k.detalle};
-        if (k.deposito) saldo += importe, m.deposito = con_comas(importe);
-        else saldo -= importe, m.retiro = con_comas(importe);
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
-    c.saldo_final = con_comas(saldo);
+    c.saldo_final = con_comas(libro.saldo());
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include "support/banregio_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -28,30 +29,23 @@ BanregioCuenta cheques(int filas) {
     BanregioCuenta c;
     Decimal saldo = Decimal::from_string("48250.00");
     c.saldo_inicial = con_comas(saldo);
-    Decimal cargos, abonos;
+    Libro libro(saldo);
     unsigned semilla = 20250401;
     for (int i = 0; i < filas; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(1500 + long((semilla >> 4) % 900000), 2);
         char dia[3];
         std::snprintf(dia, sizeof dia, "%02d", 1 + i * 29 / filas);
         BanregioFila f{dia, k.texto, std::nullopt, std::nullopt, std::nullopt, k.detalle};
-        if (k.abono) {
-            f.abono = con_comas(importe);
-            saldo += importe;
-            abonos += importe;
-        } else {
-            f.cargo = con_comas(importe);
-            saldo -= importe;
-            cargos += importe;
-        }
-        f.saldo = con_comas(saldo);
+        if (k.abono) f.abono = libro.abona(importe);
+        else f.cargo = libro.carga(importe);
+        f.saldo = con_comas(libro.saldo());
         c.filas.push_back(f);
     }
-    c.total_cargos = con_comas(cargos);
-    c.total_abonos = con_comas(abonos);
-    c.total_saldo = con_comas(saldo);
+    c.total_cargos = con_comas(libro.cargos());
+    c.total_abonos = con_comas(libro.abonos());
+    c.total_saldo = con_comas(libro.saldo());
     return c;
 }
 

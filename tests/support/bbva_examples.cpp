@@ -6,6 +6,7 @@
 #include "support/bbva_statement.h"
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -31,11 +32,10 @@ BbvaCuenta cuenta_empresarial(int movimientos, bool con_descuadre) {
     BbvaCuenta c;
     Decimal saldo = Decimal::from_string("185430.25");
     c.saldo_inicial = con_comas(saldo);
-    Decimal cargos, abonos;
-    int n_cargos = 0, n_abonos = 0;
+    Libro libro(saldo);
     unsigned semilla = 20260601;
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         long centavos = 5000 + long((semilla >> 4) % 2500000);
         if (std::string(k.codigo).starts_with("S39")) centavos = 1450;
@@ -46,29 +46,20 @@ BbvaCuenta cuenta_empresarial(int movimientos, bool con_descuadre) {
         std::snprintf(fecha, sizeof fecha, "%02d/JUN", dia);
         m.oper = m.liq = fecha;
         m.descripcion = k.codigo;
-        if (k.abono) {
-            m.abono = con_comas(importe);
-            saldo += importe;
-            abonos += importe;
-            ++n_abonos;
-        } else {
-            m.cargo = con_comas(importe);
-            saldo -= importe;
-            cargos += importe;
-            ++n_cargos;
-        }
-        Decimal impreso = saldo;
+        if (k.abono) m.abono = libro.abona(importe);
+        else m.cargo = libro.carga(importe);
+        Decimal impreso = libro.saldo();
         if (con_descuadre && i == movimientos / 2) impreso += Decimal(10000, 2);  // the bank's slip
         m.saldo = con_comas(impreso);
         m.saldo_liquidacion = con_comas(impreso);
         m.abajo = k.detalle;
         c.movimientos.push_back(m);
     }
-    c.saldo_final = con_comas(saldo);
-    c.total_cargos = con_comas(cargos);
-    c.total_abonos = con_comas(abonos);
-    c.num_cargos = std::to_string(n_cargos);
-    c.num_abonos = std::to_string(n_abonos);
+    c.saldo_final = con_comas(libro.saldo());
+    c.total_cargos = con_comas(libro.cargos());
+    c.total_abonos = con_comas(libro.abonos());
+    c.num_cargos = std::to_string(libro.num_cargos());
+    c.num_abonos = std::to_string(libro.num_abonos());
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "support/examples.h"
 #include "support/hsbc_statement.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -40,17 +41,16 @@ HsbcCuenta cuenta_flexible(int movimientos) {
     c.producto = "CUENTA FLEXIBLE PYME";
     Decimal saldo = Decimal::from_string("86420.15");
     c.saldo_inicial = con_comas(saldo);
-    Decimal retiros, depositos;
+    Libro libro(saldo);
     unsigned semilla = 20260601;
     auto agrega = [&](HsbcMovimiento m, const Decimal& importe, bool deposito) {
-        (deposito ? m.deposito : m.retiro) = con_comas(importe);
-        saldo = deposito ? saldo + importe : saldo - importe;
-        (deposito ? depositos : retiros) += importe;
-        m.saldo = con_comas(saldo);
+        if (deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(std::move(m));
     };
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         HsbcMovimiento m;
         char dia[4];
@@ -64,9 +64,9 @@ HsbcCuenta cuenta_flexible(int movimientos) {
     Decimal comision(35000, 2);
     agrega({"30", "COMISION MANEJO DE CUENTA", {}, {}, {}, {}, {}}, comision, false);
     agrega({"30", "DEVOLUCION COMISION", {}, {}, {}, {}, {"BONIFICACION POR ACLARACION"}}, comision, true);
-    c.saldo_final = con_comas(saldo);
-    c.retiros = con_comas(retiros - comision);
-    c.depositos = con_comas(depositos - comision);
+    c.saldo_final = con_comas(libro.saldo());
+    c.retiros = con_comas(libro.cargos() - comision);
+    c.depositos = con_comas(libro.abonos() - comision);
     c.filas_por_pagina = 34;
     return c;
 }

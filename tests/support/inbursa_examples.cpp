@@ -5,6 +5,7 @@
 #include "support/examples.h"
 #include "support/inbursa_statement.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -34,10 +35,10 @@ InbursaCuenta cuenta_junio() {
     balance.concepto = "BALANCE INICIAL";
     balance.saldo = con_comas(saldo);
     c.movimientos.push_back(balance);
-    Decimal cargos, abonos;
+    Libro libro(saldo);
     unsigned semilla = 20260630;
     for (int i = 0; i < 44; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(long(15000 + (semilla >> 4) % 4500000), 2);
         InbursaMovimiento m;
@@ -48,21 +49,14 @@ InbursaCuenta cuenta_junio() {
         m.referencia = std::to_string(4100000000u + semilla % 90000000u);
         m.concepto = k.texto;
         m.abajo = k.detalle;
-        if (k.abono) {
-            m.abono = con_comas(importe);
-            saldo += importe;
-            abonos += importe;
-        } else {
-            m.cargo = con_comas(importe);
-            saldo -= importe;
-            cargos += importe;
-        }
-        m.saldo = con_comas(saldo);
+        if (k.abono) m.abono = libro.abona(importe);
+        else m.cargo = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
-    c.abonos = con_comas(abonos);
-    c.cargos = con_comas(cargos);
-    c.saldo_actual = con_comas(saldo);
+    c.abonos = con_comas(libro.abonos());
+    c.cargos = con_comas(libro.cargos());
+    c.saldo_actual = con_comas(libro.saldo());
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "support/examples.h"
+#include "support/sample_ledger.h"
 #include "support/mercadopago_statement.h"
 #include "support/money_text.h"
 
@@ -32,7 +33,7 @@ MpEstado junio() {
     Decimal inicial(842050, 2), entradas, salidas, comisiones;
     unsigned semilla = 260601;
     for (int i = 0; i < 28; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Operacion& op = kOperaciones[(semilla >> 8) % kOperaciones.size()];
         Decimal monto(long(9900 + (semilla >> 6) % 350000), 2);
         char fecha[16], hora[16];

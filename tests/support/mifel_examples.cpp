@@ -7,6 +7,7 @@
 #include "support/examples.h"
 #include "support/mifel_statement.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 
 namespace quelmora::fixtures {
 namespace {
@@ -31,9 +32,9 @@ MifelVista cuenta_a_la_vista(int movimientos, const char* inicial, unsigned semi
     MifelVista c;
     Decimal saldo = Decimal::from_string(inicial);
     c.saldo_inicial = con_comas(saldo);
-    Decimal retiros, depositos;
+    Libro libro(saldo);
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         long centavos = 1500 + long((semilla >> 4) % unsigned(tope_centavos));
         if (std::string(k.texto).starts_with("COMISION")) centavos = 580;
@@ -45,19 +46,14 @@ MifelVista cuenta_a_la_vista(int movimientos, const char* inicial, unsigned semi
         m.fecha = fecha;
         m.referencia = referencia;
         m.descripcion = k.texto;
-        if (k.deposito) {
-            m.deposito = con_comas(importe);
-            saldo += importe, depositos += importe;
-        } else {
-            m.retiro = con_comas(importe);
-            saldo -= importe, retiros += importe;
-        }
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         m.detalle = k.detalle;
         c.movimientos.push_back(m);
     }
-    c.suma = {{con_comas(retiros), con_comas(depositos)}};
-    c.saldo_corte = con_comas(saldo);
+    c.suma = {{con_comas(libro.cargos()), con_comas(libro.abonos())}};
+    c.saldo_corte = con_comas(libro.saldo());
     c.despues = {"Cargos objetados por el cliente: ninguno", "SPEI enviados y recibidos: consulte su banca en línea"};
     return c;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "support/examples.h"
+#include "support/sample_ledger.h"
 #include "support/money_text.h"
 #include "support/nu_statement.h"
 
@@ -43,7 +44,7 @@ NuEstado regulado_junio() {
     Decimal regulares, pagos;
     unsigned semilla = 20260614;
     for (int i = 0; i < 30; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Comercio& c = kComercios[(semilla >> 8) % kComercios.size()];
         Decimal importe(long(2500 + (semilla >> 5) % 180000), 2);
         int dia = 15 + i;

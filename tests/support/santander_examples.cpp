@@ -5,6 +5,7 @@
 
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 #include "support/santander_statement.h"
 
 namespace quelmora::fixtures {
@@ -25,10 +26,11 @@ const std::array<Concepto, 5> kConceptos{{
 }};
 
 SantanderCuenta cuenta_con_movimientos(SantanderCuenta c, const char* inicial, int n, unsigned semilla) {
-    Decimal saldo = Decimal::from_string(inicial), depositos, retiros;
+    Decimal saldo = Decimal::from_string(inicial);
     c.saldo_anterior = con_comas(saldo);
+    Libro libro(saldo);
     for (int i = 0; i < n; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(5000 + long((semilla >> 4) % 900000), 2);
         if (std::string(k.descripcion).starts_with("COMISION")) importe = Decimal(29900, 2);
@@ -36,14 +38,14 @@ SantanderCuenta cuenta_con_movimientos(SantanderCuenta c, const char* inicial, i
         std::snprintf(fecha, sizeof fecha, "%02d-JUN-2026", 1 + i * 29 / n);
         std::snprintf(folio, sizeof folio, "%07u", (semilla >> 3) % 9999999u);
         SantanderMovimiento m{fecha, folio, k.descripcion, std::nullopt, std::nullopt, std::nullopt, k.detalle};
-        if (k.deposito) saldo += importe, depositos += importe, m.deposito = con_comas(importe);
-        else saldo -= importe, retiros += importe, m.retiro = con_comas(importe);
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
-    c.saldo_final = con_comas(saldo);
-    c.total_depositos = con_comas(depositos);
-    c.total_retiros = con_comas(retiros);
+    c.saldo_final = con_comas(libro.saldo());
+    c.total_depositos = con_comas(libro.abonos());
+    c.total_retiros = con_comas(libro.cargos());
     return c;
 }
 

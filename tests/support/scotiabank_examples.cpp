@@ -5,6 +5,7 @@
 
 #include "support/examples.h"
 #include "support/money_text.h"
+#include "support/sample_ledger.h"
 #include "support/scotiabank_statement.h"
 
 namespace quelmora::fixtures {
@@ -30,28 +31,22 @@ ScotiaCuenta cuenta_empresarial(int movimientos) {
     c.filas_por_pagina = 34;
     Decimal saldo = Decimal::from_string("84210.35");
     c.saldo_inicial = con_comas(saldo);
-    Decimal depositos, retiros;
+    Libro libro(saldo);
     unsigned semilla = 20260601;
     for (int i = 0; i < movimientos; ++i) {
-        semilla = semilla * 1103515245u + 12345u;
+        semilla = siguiente(semilla);
         const Concepto& k = kConceptos[(semilla >> 8) % kConceptos.size()];
         Decimal importe(2000 + long((semilla >> 4) % 1500000), 2);
         char dia[3];
         std::snprintf(dia, sizeof dia, "%02d", 1 + i * 29 / movimientos);
         ScotiaMovimiento m{dia, "JUN", k.texto, std::nullopt, std::nullopt, std::nullopt, std::nullopt, k.detalle};
         if (i % 4 == 0) m.referencia = std::to_string(4400120 + i);
-        if (k.deposito) {
-            m.deposito = con_comas(importe);
-            saldo += importe;
-            depositos += importe;
-        } else {
-            m.retiro = con_comas(importe);
-            saldo -= importe;
-            retiros += importe;
-        }
-        m.saldo = con_comas(saldo);
+        if (k.deposito) m.deposito = libro.abona(importe);
+        else m.retiro = libro.carga(importe);
+        m.saldo = con_comas(libro.saldo());
         c.movimientos.push_back(m);
     }
+    saldo = libro.saldo();
     Decimal comision = Decimal::from_string("250.00"), iva = Decimal::from_string("40.00");
     Decimal intereses = Decimal::from_string("12.48");
     saldo = saldo - comision - iva;
@@ -61,9 +56,9 @@ ScotiaCuenta cuenta_empresarial(int movimientos) {
     saldo += intereses;
     c.movimientos.push_back({"30", "JUN", "INTERESES GANADOS", std::nullopt, con_comas(intereses), std::nullopt,
                              con_comas(saldo), {}});
-    c.depositos = con_comas(depositos);
+    c.depositos = con_comas(libro.abonos());
     c.intereses = con_comas(intereses);
-    c.retiros = con_comas(retiros);
+    c.retiros = con_comas(libro.cargos());
     c.comisiones = con_comas(comision);
     c.impuestos = con_comas(iva);
     c.saldo_final = con_comas(saldo);
