@@ -8,6 +8,7 @@
 #include "pipeline/process.h"
 #include "support/azteca_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -19,8 +20,8 @@ using fixtures::kAztecaCargoX1;
 using fixtures::kAztecaSaldoX1;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 
 Statement parse(const AztecaCuenta& c) {
     TempDir dir;

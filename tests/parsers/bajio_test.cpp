@@ -6,6 +6,7 @@
 #include "pipeline/process.h"
 #include "support/bajio_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -16,8 +17,8 @@ using fixtures::BajioEstado;
 using fixtures::BajioMovimiento;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 const std::optional<std::string> no;
 
 Statement parse_estado(const BajioEstado& e) {

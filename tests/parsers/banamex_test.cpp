@@ -11,6 +11,7 @@
 #include "pipeline/process.h"
 #include "support/banamex_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -23,8 +24,8 @@ using fixtures::BanamexTarjeta;
 using fixtures::BanamexTarjetaMov;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 // "1,234.50" as printed -> 1234.50.
 std::optional<Decimal> dinero(std::string s) {
     std::erase(s, ',');

@@ -14,6 +14,7 @@
 #include "support/banorte_statement.h"
 #include "support/money_text.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -23,8 +24,8 @@ using fixtures::BanorteEstado;
 using fixtures::BanorteMovimiento;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 
 Statement parse(const BanorteEstado& e) {
     TempDir dir;

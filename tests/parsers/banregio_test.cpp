@@ -7,6 +7,7 @@
 #include "pipeline/process.h"
 #include "support/banregio_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -18,8 +19,8 @@ using fixtures::BanregioTarjeta;
 using fixtures::BanregioTcFila;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 const std::optional<std::string> no;
 
 Statement parse_chequera(const BanregioChequera& e) {

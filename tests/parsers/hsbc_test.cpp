@@ -9,6 +9,7 @@
 #include "pipeline/process.h"
 #include "support/hsbc_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -23,8 +24,8 @@ using testing::TempDir;
 constexpr HsbcTexto kAmbos[] = {HsbcTexto::legible, HsbcTexto::ebcdic};
 const std::optional<std::string> no;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 const char* nombre(HsbcTexto t) { return t == HsbcTexto::ebcdic ? "ebcdic" : "legible"; }
 
 Statement parse_cuenta(const HsbcCuenta& c) {

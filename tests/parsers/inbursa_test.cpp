@@ -11,6 +11,7 @@
 #include "pipeline/process.h"
 #include "support/inbursa_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -22,8 +23,8 @@ using fixtures::kInbursaCargosX1;
 using fixtures::kInbursaSaldoX1;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 
 int anio_actual() {
     auto hoy = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));

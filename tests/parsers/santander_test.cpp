@@ -9,6 +9,7 @@
 #include "support/money_text.h"
 #include "support/santander_statement.h"
 #include "support/temp_dir.h"
+#include "support/values.h"
 
 namespace quelmora {
 namespace {
@@ -18,8 +19,8 @@ using fixtures::SantanderEstado;
 using fixtures::SantanderMovimiento;
 using testing::TempDir;
 
-std::optional<Decimal> dec(const char* s) { return Decimal::from_string(s); }
-Date ymd(int y, int m, int d) { return *make_date(y, m, d); }
+using testing::dec;
+using testing::ymd;
 
 Statement parse(const SantanderEstado& e) {
     TempDir dir;
