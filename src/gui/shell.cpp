@@ -374,9 +374,10 @@ namespace {
 void display_message_handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr,
-                     "quelmora: no se pudo abrir la aplicación de escritorio (%s).\n"
-                     "Sin pantalla disponible, usa la línea de comandos: quelmora --help\n",
-                     msg.toLocal8Bit().constData());
+                     "quelmora: no se pudo abrir la aplicación de escritorio: no hay conexión con la pantalla.\n"
+                     "Usa la línea de comandos: quelmora --help\n"
+                     "Detalle: %s\n",
+                     msg.simplified().toLocal8Bit().constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -387,7 +388,8 @@ void display_message_handler(QtMsgType type, const QMessageLogContext&, const QS
 
 bool display_available() {
 #if defined(__linux__)
-    if (std::getenv("QT_QPA_PLATFORM")) return true;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
