@@ -1,7 +1,8 @@
 // One whole conversion of a 300-page statement (detect, parse, validate, write
 // the workbook) beside MuPDF's structured-text dump and pdfminer.six's
 // character listing of the same file. The tools run as whole processes; the
-// conversion runs in this process. The ratios are printed at the end.
+// conversion runs in this process. The ratios, of wall time and of processor
+// time (user and system), are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -29,10 +30,24 @@ using namespace quelmora;
 constexpr int PAGES = 300;
 constexpr int MOVEMENTS_PER_PAGE = 7;  // three lines each, 22 rows a page
 
-// Mean wall seconds per iteration of each benchmark that ran.
-std::map<std::string, double>& seconds() {
-    static std::map<std::string, double> s;
-    return s;
+struct Times {
+    double wall = 0, cpu = 0;  // mean seconds per iteration
+};
+
+// Each benchmark that ran, by name.
+std::map<std::string, Times>& times() {
+    static std::map<std::string, Times> t;
+    return t;
+}
+
+double seconds_of(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// User and system seconds of this process (who = RUSAGE_SELF) or of its
+// finished children (RUSAGE_CHILDREN).
+double cpu_seconds(int who) {
+    struct rusage ru{};
+    getrusage(who, &ru);
+    return seconds_of(ru.ru_utime) + seconds_of(ru.ru_stime);
 }
 
 fs::path bench_dir() {
@@ -84,10 +99,12 @@ const std::string& statement_300_pages() {
     return path;
 }
 
-void record(benchmark::State& state, const std::string& name, double total_seconds) {
-    if (state.iterations() > 0) seconds()[name] = total_seconds / double(state.iterations());
-    state.counters["per_page_ms"] = benchmark::Counter(
-        double(PAGES) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+void record(benchmark::State& state, const std::string& name, double wall, double cpu) {
+    const auto n = double(state.iterations());
+    if (n > 0) times()[name] = Times{wall / n, cpu / n};
+    state.counters["cpu_s"] = n > 0 ? cpu / n : 0;
+    state.counters["per_page"] =
+        benchmark::Counter(double(PAGES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Conversion300Pages(benchmark::State& state) {
@@ -95,6 +112,7 @@ void BM_Conversion300Pages(benchmark::State& state) {
     const fs::path out = bench_dir() / "bbva-300-paginas.xlsx";
     std::size_t movs = 0;
     double total = 0;
+    const double cpu_start = cpu_seconds(RUSAGE_SELF);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         ProcessedFile r = process_pdf(path);
@@ -106,11 +124,8 @@ void BM_Conversion300Pages(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         movs = r.statement->cuentas[0].movimientos.size();
     }
-    struct rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
     state.counters["movimientos"] = double(movs);
-    state.counters["peak_MiB"] = double(ru.ru_maxrss) / 1024.0;
-    record(state, "conversion", total);
+    record(state, "conversion", total, cpu_seconds(RUSAGE_SELF) - cpu_start);
 }
 BENCHMARK(BM_Conversion300Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -121,6 +136,7 @@ void run_tool(benchmark::State& state, const std::string& name, const std::strin
         return;
     }
     double total = 0;
+    const double cpu_start = cpu_seconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) {
@@ -129,7 +145,7 @@ void run_tool(benchmark::State& state, const std::string& name, const std::strin
         }
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    record(state, name, total);
+    record(state, name, total, cpu_seconds(RUSAGE_CHILDREN) - cpu_start);
 }
 
 void BM_MutoolStext300Pages(benchmark::State& state) {
@@ -151,10 +167,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& s = seconds();
-    if (s.count("conversion") && s.count("mutool"))
-        std::printf("conversión / mutool stext: %.2f\n", s.at("conversion") / s.at("mutool"));
-    if (s.count("conversion") && s.count("pdfminer"))
-        std::printf("pdfminer / conversión: %.1f\n", s.at("pdfminer") / s.at("conversion"));
+    // The tools' times include their process start; the conversion's does not.
+    const auto& t = times();
+    auto ratio = [&](const char* label, const char* a, const char* b) {
+        if (t.count(a) && t.count(b))
+            std::printf("%s: %.2f (tiempo real), %.2f (CPU)\n", label, t.at(a).wall / t.at(b).wall,
+                        t.at(a).cpu / t.at(b).cpu);
+    };
+    ratio("conversión / mutool stext", "conversion", "mutool");
+    ratio("pdfminer / conversión", "pdfminer", "conversion");
     return 0;
 }
