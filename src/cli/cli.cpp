@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--formato FORMATOS]\n"
     "                [inputs ...]\n";
 
 constexpr const char* kHelpBody =

@@ -200,7 +200,7 @@ void write_continuity_sheet(xlsx::Book& book, const std::vector<EstadoValidado>&
         s.text(row, 'G', f.estado, fine ? st.success_border : st.failure_border);
         s.text(row, 'H', f.archivo, st.border);
     }
-    s.widths({12, 16, 26, 10, 16, 16, 52, 40});
+    s.widths({12, 20, 26, 10, 16, 16, 52, 40});
     s.freeze_rows(2);
     s.repeat_rows(1, 1);
     if (row > 1) s.filter(1, 'A', row, 'H');

@@ -35,6 +35,10 @@ fixtures::BbvaCuenta mes(const std::string& mm, const std::string& abbr, const s
          typo ? "9,999.00" : final_, {}, {}},
         {"20/" + abbr, "20/" + abbr, "S39 SERV BANCA INTERNET", "0.00", std::nullopt, final_, final_, {}, {}},
     };
+    c.total_abonos = "500.00";
+    c.num_abonos = "1";
+    c.total_cargos = "0.00";
+    c.num_cargos = "1";
     return c;
 }
 

@@ -32,10 +32,10 @@ TEST(PageSetup, EverySheetPrintsLandscapeOnePageWideWithHeadingsAndPageNumbers) 
 
     // The rows repeated at the top of each printed page, by workbook and sheet.
     const std::map<std::pair<fs::path, std::string>, std::string> titles = {
-        {{estado, "Resumen"}, "1:1"},         {{estado, "Cheques 6789"}, "1:4"},
-        {{estado, "Inversión 999"}, "1:4"},   {{consolidado, "Resumen"}, "1:3"},
-        {{consolidado, "Movimientos"}, "1:1"}, {{consolidado, "BBVA"}, "1:1"},
-        {{consolidado, "Continuidad"}, "1:1"},
+        {{estado, "Resumen"}, "$1:$1"},         {{estado, "Cheques 6789"}, "$1:$4"},
+        {{estado, "Inversión 999"}, "$1:$4"},   {{consolidado, "Resumen"}, "$1:$3"},
+        {{consolidado, "Movimientos"}, "$1:$1"}, {{consolidado, "BBVA"}, "$1:$1"},
+        {{consolidado, "Continuidad"}, "$1:$1"},
     };
     std::size_t seen = 0;
     for (const fs::path& file : {estado, consolidado})

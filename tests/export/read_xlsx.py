@@ -73,8 +73,9 @@ def page_setup(ws):
     return {
         "orientation": ws.page_setup.orientation,
         "fit_to_page": bool(props is not None and props.fitToPage),
-        "fit_width": None if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth),
-        "fit_height": None if ws.page_setup.fitToHeight is None else int(ws.page_setup.fitToHeight),
+        # An absent fitToWidth or fitToHeight is 1, the file format's default.
+        "fit_width": 1 if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth),
+        "fit_height": 1 if ws.page_setup.fitToHeight is None else int(ws.page_setup.fitToHeight),
         "title_rows": ws.print_title_rows,
         "footer": ws.oddFooter.center.text,
     }

@@ -14,11 +14,12 @@
 namespace quelmora::vault {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ScratchDir;
 
 // One month of account 0123456789: opening balance and the credits that make the closing one.
 fixtures::BbvaCuenta mes(const std::string& mm, const std::string& abbr, const std::string& anterior,
-                         const std::vector<std::string>& abonos, const std::string& final_) {
+                         const std::vector<std::string>& abonos, const std::string& total, const std::string& final_) {
     fixtures::BbvaCuenta c;
     c.periodo_del = "01/" + mm + "/2026";
     c.periodo_al = c.fecha_corte = "28/" + mm + "/2026";
@@ -27,6 +28,10 @@ fixtures::BbvaCuenta mes(const std::string& mm, const std::string& abbr, const s
     for (std::size_t i = 0; i < abonos.size(); ++i)
         c.movimientos.push_back({std::to_string(10 + i) + "/" + abbr, std::to_string(10 + i) + "/" + abbr,
                                  "T20 SPEI RECIBIDO", std::nullopt, abonos[i], std::nullopt, std::nullopt, {}, {}});
+    c.total_abonos = total;
+    c.num_abonos = std::to_string(abonos.size());
+    c.total_cargos = "0.00";
+    c.num_cargos = "0";
     return c;
 }
 
@@ -34,11 +39,12 @@ TEST(VaultContinuity, FiledStatementsShowTheMissingMonthTheRepeatedOneAndTheWron
     ScratchDir dir;
     const auto entrada = dir / "entrada";
     std::vector<std::pair<std::string, fixtures::BbvaCuenta>> pdfs = {
-        {"abril.pdf", mes("04", "ABR", "10,000.00", {"500.00"}, "10,500.00")},
-        {"junio.pdf", mes("06", "JUN", "12,000.00", {"500.00"}, "12,500.00")},
-        {"junio otra vez.pdf", mes("06", "JUN", "12,000.00", {"250.00", "250.00"}, "12,500.00")},
-        {"julio.pdf", mes("07", "JUL", "12,600.00", {"100.00"}, "12,700.00")},
+        {"abril.pdf", mes("04", "ABR", "10,000.00", {"500.00"}, "500.00", "10,500.00")},
+        {"junio.pdf", mes("06", "JUN", "12,000.00", {"500.00"}, "500.00", "12,500.00")},
+        {"junio otra vez.pdf", mes("06", "JUN", "12,000.00", {"250.00", "250.00"}, "500.00", "12,500.00")},
+        {"julio.pdf", mes("07", "JUL", "12,600.00", {"100.00"}, "100.00", "12,700.00")},
     };
+    fs::create_directories(entrada);
     std::vector<ProcessedFile> resultados;
     for (const auto& [name, cuenta] : pdfs) {
         fixtures::write_bbva_cuenta(cuenta, (entrada / name).string());
