@@ -3,11 +3,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -246,15 +247,10 @@ void account_block(std::string& out, const Statement& st, const Account& a, std:
     out += "        <BANKTRANLIST>\n";
     element(out, "DTSTART", r.start ? ofx_date(*r.start) : dtend, 10);
     element(out, "DTEND", dtend, 10);
-    std::vector<std::pair<std::string, int>> seen;  // key -> occurrences so far
+    std::map<std::string, int> seen;  // date, amount and description -> occurrences so far
     for (const Transaction& t : a.movimientos) {
         const Decimal amt = trnamt(t);
-        const std::string key = iso_date(t.fecha) + "|" + amount_text(amt) + "|" + t.descripcion;
-        int ordinal = 1;
-        bool found = false;
-        for (auto& [k, n] : seen)
-            if (k == key) ordinal = ++n, found = true;
-        if (!found) seen.emplace_back(key, 1);
+        const int ordinal = ++seen[iso_date(t.fecha) + "\x1f" + amount_text(amt) + "\x1f" + t.descripcion];
 
         out += "          <STMTTRN>\n";
         element(out, "TRNTYPE", amt.is_zero() ? "OTHER" : amt.is_negative() ? "DEBIT" : "CREDIT", 12);
