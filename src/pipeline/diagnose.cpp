@@ -18,6 +18,8 @@
 #include "pipeline/diagnose.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "core/dates.h"
 #include "core/decimal.h"
@@ -126,6 +128,25 @@ bool identicos(const Transaction& a, const Transaction& b) {
     return a.fecha == b.fecha && a.descripcion == b.descripcion && mismo(a.cargo, b.cargo) && mismo(a.abono, b.abono);
 }
 
+// For each movement (1-based), the first other movement identical to it, or 0.
+// Only movements of the same date and description are compared.
+std::vector<std::size_t> gemelos(const Account& c) {
+    std::map<std::pair<Date, std::string>, std::vector<std::size_t>> grupos;
+    for (std::size_t k = 1; k <= c.movimientos.size(); ++k) {
+        const Transaction& m = c.movimientos[k - 1];
+        grupos[{m.fecha, m.descripcion}].push_back(k);
+    }
+    std::vector<std::size_t> out(c.movimientos.size() + 1, 0);
+    for (const auto& [clave, ks] : grupos)
+        for (std::size_t k : ks)
+            for (std::size_t j : ks)
+                if (j != k && identicos(c.movimientos[j - 1], c.movimientos[k - 1])) {
+                    out[k] = j;
+                    break;
+                }
+    return out;
+}
+
 // The movement's amount and the side it was extracted on, when it has exactly one.
 struct Lado {
     bool es_abono;
@@ -215,6 +236,7 @@ std::optional<Diagnostico> un_salto(const Account& c, const Cadena& ch, const To
     const bool en_final = ch.puntos[i].pos > n;
 
     // A movement read twice: its identical twin, and G takes its amount back out.
+    const std::vector<std::size_t> gemelo_de = gemelos(c);
     std::vector<std::size_t> dobles, signos;
     for (std::size_t k = desde + 1; k <= hasta; ++k) {
         const Transaction& m = c.movimientos[k - 1];
@@ -223,9 +245,7 @@ std::optional<Diagnostico> un_salto(const Account& c, const Cadena& ch, const To
         const Decimal efecto = neto(c, m);
         const Decimal dc = l->es_abono ? Decimal() : -l->importe;
         const Decimal da = l->es_abono ? -l->importe : Decimal();
-        bool gemelo = false;
-        for (std::size_t j = 1; j <= n && !gemelo; ++j) gemelo = j != k && identicos(c.movimientos[j - 1], m);
-        if (gemelo && agree(g, -efecto) && totales_permiten(t, dc, da)) dobles.push_back(k);
+        if (gemelo_de[k] && agree(g, -efecto) && totales_permiten(t, dc, da)) dobles.push_back(k);
         // Read in the wrong column: the printed figures move by twice the amount the other way.
         // Read in the wrong column: the printed figures move by twice the amount the other way,
         // and each printed total is off by the amount, in opposite directions.
@@ -234,9 +254,7 @@ std::optional<Diagnostico> un_salto(const Account& c, const Cadena& ch, const To
             signos.push_back(k);
     }
     if (dobles.size() == 1) {
-        const std::size_t k = dobles.front();
-        std::size_t j = 1;
-        while (j == k || !identicos(c.movimientos[j - 1], c.movimientos[k - 1])) ++j;
+        const std::size_t k = dobles.front(), j = gemelo_de[k];
         return hecho(c, Causa::duplicado,
                      "El movimiento " + mov(c, k) + " parece leído dos veces: es idéntico al #" + std::to_string(j) +
                          " (misma fecha, importe y descripción) y los saldos impresos difieren desde ahí justo en su "
