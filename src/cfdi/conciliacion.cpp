@@ -412,6 +412,10 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         return *textos[m];
     };
 
+    std::vector<int> dia_partida;
+    dia_partida.reserve(r.partidas.size());
+    for (const Partida& p : r.partidas) dia_partida.push_back(dia(p.fecha));
+
     std::vector<Arista> aristas;
     for (std::size_t m = 0; m < r.movimientos.size(); ++m) {
         const Movimiento& mv = r.movimientos[m];
@@ -419,7 +423,7 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         if (it == indice.end()) continue;
         const int dm = dia(mv.fecha);
         for (std::uint32_t p : it->second) {
-            int diff = dm - dia(r.partidas[p].fecha);
+            int diff = dm - dia_partida[p];
             if (diff < -antes || diff > despues) continue;
             aristas.push_back({std::uint32_t(m), p, senales(texto(m), contrapartes[p]).rango(),
                                span - (diff < 0 ? -diff : diff)});
@@ -464,8 +468,10 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         struct Cand {
             std::uint32_t part;
             int dia;
-            Cents valor;  // negative for credit notes
+            Cents valor;          // negative for credit notes
+            std::uint32_t quien;  // the counterparty's RFC as a number
         };
+        std::unordered_map<std::string, std::uint32_t> rfc_id;
         // By (issued, currency): open invoices and credit notes in date order.
         std::map<std::pair<bool, std::string>, std::vector<Cand>> familias;
         for (std::size_t p = 0; p < r.partidas.size(); ++p) {
@@ -473,7 +479,8 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
             char tipo = r.cfdis[x.cfdi].tipo;
             if (part_usada[p] || x.pago || (tipo != 'I' && tipo != 'E')) continue;
             Cents v = cents(x.importe);
-            familias[{x.emitido, x.moneda}].push_back({std::uint32_t(p), dia(x.fecha), tipo == 'E' ? -v : v});
+            auto id = rfc_id.emplace(x.contraparte_rfc, std::uint32_t(rfc_id.size())).first->second;
+            familias[{x.emitido, x.moneda}].push_back({std::uint32_t(p), dia_partida[p], tipo == 'E' ? -v : v, id});
         }
         for (auto& [k, v] : familias)
             std::stable_sort(v.begin(), v.end(), [](const Cand& a, const Cand& b) { return a.dia < b.dia; });
@@ -495,10 +502,10 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
             // Documents dated from dm - despues to dm + antes.
             auto lo = std::lower_bound(cands.begin(), cands.end(), dm - despues,
                                        [](const Cand& c, int d) { return c.dia < d; });
-            std::map<std::string, std::vector<const Cand*>> por_rfc;
+            std::unordered_map<std::uint32_t, std::vector<const Cand*>> por_quien;
             for (auto it = lo; it != cands.end() && it->dia <= dm + antes; ++it)
                 if (!part_usada[it->part]) {
-                    auto& g = por_rfc[r.partidas[it->part].contraparte_rfc];
+                    auto& g = por_quien[it->quien];
                     if (g.size() < kMaxGrupoSuma) g.push_back(&*it);
                 }
 
@@ -527,7 +534,7 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
                 };
                 if (!mejor || mejor_que(x, *mejor)) mejor = std::move(x);
             };
-            for (auto& [rfc, g] : por_rfc) {
+            for (auto& [quien, g] : por_quien) {
                 if (g.size() < 2) continue;
                 std::unordered_multimap<Cents, std::size_t> por_valor;
                 for (std::size_t i = 0; i < g.size(); ++i) por_valor.emplace(g[i]->valor, i);
