@@ -277,6 +277,38 @@ TEST(Conciliacion, SetsOfInvoicesNeedOneCounterpartyAndAnExactSum) {
                     .conciliados.empty());
 }
 
+TEST(Conciliacion, PpdInvoiceStaysOpenUntilItsPaymentsAreMatched) {
+    Cfdi ppd = factura(1, ymd(2026, 6, 1), "1000.00");
+    ppd.metodo_pago = "PPD";
+    Cfdi cp = factura(2, ymd(2026, 6, 10), "0");
+    cp.tipo = 'P';
+    cp.pagos = {{ymd(2026, 6, 10), *dec("400.00"), "MXN", std::nullopt, "03", {{"U1", dec("400.00"), "MXN", 1}}},
+                {ymd(2026, 7, 10), *dec("600.00"), "MXN", std::nullopt, "03", {{"U1", dec("600.00"), "MXN", 2}}}};
+    // The invoice's total is never matched by itself; only the first payment has its deposit.
+    Conciliacion r = run({mov(ymd(2026, 6, 11), "400.00"), mov(ymd(2026, 6, 2), "1000.00")}, {ppd, cp});
+    EXPECT_EQ(pares_simples(r), std::vector<std::string>{"m0=U2"});
+    ASSERT_EQ(r.partidas_sin_movimiento.size(), 1u);
+    EXPECT_EQ(r.partidas[r.partidas_sin_movimiento[0]].pago, 1u);
+    auto pendientes = r.ppd_pendientes();
+    ASSERT_EQ(pendientes.size(), 1u);
+    EXPECT_EQ(pendientes[0]->pagado, *dec("400"));
+    EXPECT_EQ(pendientes[0]->complementos, 2u);
+}
+
+TEST(Conciliacion, VeryLargeGroupsOfEqualAmountsStillPairEveryone) {
+    // More equal amounts than the exact assignment takes at once.
+    std::vector<Movimiento> movs;
+    std::vector<Cfdi> cfdis;
+    for (int i = 0; i < 320; ++i) {
+        movs.push_back(mov(ymd(2026, 6, 10), "100.00"));
+        cfdis.push_back(factura(i, ymd(2026, 6, 10), "100.00"));
+    }
+    Conciliacion r = run(movs, cfdis);
+    ASSERT_EQ(r.conciliados.size(), 320u);
+    for (const Conciliado& c : r.conciliados)
+        EXPECT_EQ(r.cfdis[r.partidas[c.partidas[0]].cfdi].uuid, "U" + std::to_string(c.movimiento));
+}
+
 TEST(Conciliacion, ClientRfcGivenOrAgreedByTheStatements) {
     Statement a, b, sin;
     a.rfc = "cdb-010203 ab1";
