@@ -430,16 +430,166 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         }
     }
 
-    // 3. Connected groups, each solved on its own.
     const std::size_t M = r.movimientos.size();
+    std::vector<int> mov_par(M, -1);
+    std::vector<char> part_usada(r.partidas.size(), 0);
+    std::vector<Conciliado> pares;
+    const int max_docs = std::min(3, opciones.max_documentos);
+
+    // Open invoices and credit notes by (issued, currency), in date order, for the sets.
+    struct Cand {
+        std::uint32_t part;
+        int dia;
+        Cents valor;          // negative for credit notes
+        std::uint32_t quien;  // the counterparty's RFC as a number
+    };
+    std::unordered_map<std::string, std::uint32_t> rfc_id;
+    std::map<std::pair<bool, std::string>, std::vector<Cand>> familias;
+    for (std::size_t p = 0; p < r.partidas.size(); ++p) {
+        const Partida& x = r.partidas[p];
+        char tipo = r.cfdis[x.cfdi].tipo;
+        if (x.pago || (tipo != 'I' && tipo != 'E')) continue;
+        Cents v = cents(x.importe);
+        auto id = rfc_id.emplace(x.contraparte_rfc, std::uint32_t(rfc_id.size())).first->second;
+        familias[{x.emitido, x.moneda}].push_back({std::uint32_t(p), dia_partida[p], tipo == 'E' ? -v : v, id});
+    }
+    // The same documents by family and counterparty, for the counterparties a description names.
+    std::map<std::pair<bool, std::string>, std::uint64_t> familia_id;
+    std::unordered_map<std::uint64_t, std::vector<Cand>> por_familia_y_quien;
+    for (auto& [k, v] : familias) {
+        std::stable_sort(v.begin(), v.end(), [](const Cand& a, const Cand& b) { return a.dia < b.dia; });
+        std::uint64_t f = familia_id.emplace(k, familia_id.size()).first->second;
+        for (const Cand& c : v) por_familia_y_quien[(f << 32) | c.quien].push_back(c);
+    }
+
+    struct Conjunto {
+        std::vector<std::uint32_t> partes;  // sorted
+        int rango = 0;
+        long distancia = 0;
+    };
+    // The best set of open documents for movement m: highest rank, fewest
+    // documents, closest dates, earliest files. `solo` limits the counterparties.
+    auto buscar_conjunto = [&](std::uint32_t m, const std::vector<std::uint32_t>* solo) -> std::optional<Conjunto> {
+        const Movimiento& mv = r.movimientos[m];
+        const std::pair<bool, std::string> clave{mv.sentido == Sentido::Deposito, mv.moneda};
+        auto fam = familias.find(clave);
+        if (fam == familias.end()) return std::nullopt;
+        const int dm = dia(mv.fecha);
+        const Cents objetivo = cents(mv.importe);
+        std::unordered_map<std::uint32_t, std::vector<const Cand*>> por_quien;
+        // Documents of `cands` (in date order) dated from dm - despues to dm + antes.
+        auto recoger = [&](const std::vector<Cand>& cands) {
+            auto lo = std::lower_bound(cands.begin(), cands.end(), dm - despues,
+                                       [](const Cand& c, int d) { return c.dia < d; });
+            for (auto it = lo; it != cands.end() && it->dia <= dm + antes; ++it) {
+                if (part_usada[it->part]) continue;
+                auto& g = por_quien[it->quien];
+                if (g.size() < kMaxGrupoSuma) g.push_back(&*it);
+            }
+        };
+        if (!solo) {
+            recoger(fam->second);
+        } else {
+            const std::uint64_t f = familia_id.at(clave);
+            for (std::uint32_t quien : *solo)
+                if (auto it = por_familia_y_quien.find((f << 32) | quien); it != por_familia_y_quien.end())
+                    recoger(it->second);
+        }
+        std::optional<Conjunto> mejor;
+        auto considerar = [&](std::initializer_list<const Cand*> set) {
+            bool factura = false;
+            for (const Cand* c : set) factura |= c->valor > 0;
+            if (!factura) return;
+            Conjunto x;
+            for (const Cand* c : set) {
+                x.partes.push_back(c->part);
+                x.rango = std::max(x.rango, senales(texto(m), contrapartes[c->part]).rango());
+                x.distancia += std::labs(long(dm - c->dia));
+            }
+            std::sort(x.partes.begin(), x.partes.end());
+            auto mejor_que = [](const Conjunto& a, const Conjunto& b) {
+                if (a.rango != b.rango) return a.rango > b.rango;
+                if (a.partes.size() != b.partes.size()) return a.partes.size() < b.partes.size();
+                if (a.distancia != b.distancia) return a.distancia < b.distancia;
+                return a.partes < b.partes;
+            };
+            if (!mejor || mejor_que(x, *mejor)) mejor = std::move(x);
+        };
+        for (auto& [quien, g] : por_quien) {
+            if (g.size() < 2) continue;
+            std::unordered_multimap<Cents, std::size_t> por_valor;
+            for (std::size_t i = 0; i < g.size(); ++i) por_valor.emplace(g[i]->valor, i);
+            for (std::size_t i = 0; i < g.size(); ++i)
+                for (std::size_t j = i + 1; j < g.size(); ++j) {
+                    Cents suma = g[i]->valor + g[j]->valor;
+                    if (suma == objetivo) considerar({g[i], g[j]});
+                    if (max_docs < 3) continue;
+                    auto [a, b] = por_valor.equal_range(objetivo - suma);
+                    for (auto it = a; it != b; ++it)
+                        if (it->second > j) considerar({g[i], g[j], g[it->second]});
+                }
+        }
+        return mejor;
+    };
+    auto tomar_conjunto = [&](std::uint32_t m, const Conjunto& x) {
+        const Partida& primera = r.partidas[x.partes.front()];
+        Conciliado c{m, {x.partes.begin(), x.partes.end()}, x.rango, ""};
+        bool nota = false;
+        Senales s;
+        for (auto p : x.partes) {
+            nota |= r.cfdis[r.partidas[p].cfdi].tipo == 'E';
+            Senales t = senales(texto(m), contrapartes[p]);
+            s.rfc |= t.rfc;
+            s.palabras = std::max(s.palabras, t.palabras);
+            part_usada[p] = 1;
+        }
+        c.motivo = "suma exacta de " + std::to_string(x.partes.size()) + " CFDI de " + primera.contraparte_rfc +
+                   (nota ? " (con nota de crédito)" : "") + senales_texto(s);
+        mov_par[m] = 0;
+        pares.push_back(std::move(c));
+    };
+    std::vector<std::uint32_t> por_fecha(M);
+    std::iota(por_fecha.begin(), por_fecha.end(), 0u);
+    std::stable_sort(por_fecha.begin(), por_fecha.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return r.movimientos[a].fecha < r.movimientos[b].fecha;
+    });
+
+    // 3. A set of a counterparty the description names (its RFC, or words of
+    // its name) goes first when it outranks every single document the
+    // movement could take.
+    if (max_docs >= 2) {
+        std::vector<int> mejor_simple(M, 0);
+        for (const Arista& e : aristas) mejor_simple[e.mov] = std::max(mejor_simple[e.mov], e.rango);
+        std::unordered_map<std::string, std::vector<std::uint32_t>> quien_por_palabra;
+        for (const auto& [fam, cands] : familias)
+            for (const Cand& c : cands) {
+                const Contraparte& k = contrapartes[c.part];
+                if (!k.rfc.empty()) quien_por_palabra[k.rfc].push_back(c.quien);
+                for (const auto& w : k.palabras) quien_por_palabra[w].push_back(c.quien);
+            }
+        for (auto& [w, v] : quien_por_palabra) {
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+        }
+        for (std::uint32_t m : por_fecha) {
+            std::vector<std::uint32_t> nombrados;
+            for (const auto& w : texto(m).palabras)
+                if (auto it = quien_por_palabra.find(w); it != quien_por_palabra.end() && it->second.size() <= 20)
+                    nombrados.insert(nombrados.end(), it->second.begin(), it->second.end());
+            if (nombrados.empty()) continue;
+            std::sort(nombrados.begin(), nombrados.end());
+            nombrados.erase(std::unique(nombrados.begin(), nombrados.end()), nombrados.end());
+            auto x = buscar_conjunto(m, &nombrados);
+            if (x && x->rango > std::max(1, mejor_simple[m])) tomar_conjunto(m, *x);
+        }
+        std::erase_if(aristas, [&](const Arista& e) { return mov_par[e.mov] >= 0 || part_usada[e.part]; });
+    }
+
+    // 4. Single pairs: connected groups, each solved on its own.
     UnionFind uf(M + r.partidas.size());
     for (const Arista& e : aristas) uf.unir(e.mov, std::uint32_t(M + e.part));
     std::map<std::uint32_t, std::vector<Arista>> grupos;  // by root: the group's first movement
     for (const Arista& e : aristas) grupos[uf.raiz(e.mov)].push_back(e);
-
-    std::vector<int> mov_par(M, -1);                       // index into r.conciliados
-    std::vector<char> part_usada(r.partidas.size(), 0);
-    std::vector<Conciliado> pares;
     for (auto& [raiz, grupo] : grupos) {
         for (const Arista& e : resolver_grupo(grupo, span)) {
             const Movimiento& mv = r.movimientos[e.mov];
@@ -462,113 +612,13 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         }
     }
 
-    // 4. Sets of invoices (and credit notes) of one counterparty for the movements left.
-    const int max_docs = std::min(3, opciones.max_documentos);
-    if (max_docs >= 2) {
-        struct Cand {
-            std::uint32_t part;
-            int dia;
-            Cents valor;          // negative for credit notes
-            std::uint32_t quien;  // the counterparty's RFC as a number
-        };
-        std::unordered_map<std::string, std::uint32_t> rfc_id;
-        // By (issued, currency): open invoices and credit notes in date order.
-        std::map<std::pair<bool, std::string>, std::vector<Cand>> familias;
-        for (std::size_t p = 0; p < r.partidas.size(); ++p) {
-            const Partida& x = r.partidas[p];
-            char tipo = r.cfdis[x.cfdi].tipo;
-            if (part_usada[p] || x.pago || (tipo != 'I' && tipo != 'E')) continue;
-            Cents v = cents(x.importe);
-            auto id = rfc_id.emplace(x.contraparte_rfc, std::uint32_t(rfc_id.size())).first->second;
-            familias[{x.emitido, x.moneda}].push_back({std::uint32_t(p), dia_partida[p], tipo == 'E' ? -v : v, id});
-        }
-        for (auto& [k, v] : familias)
-            std::stable_sort(v.begin(), v.end(), [](const Cand& a, const Cand& b) { return a.dia < b.dia; });
+    // 5. Sets of any counterparty for the movements still open, in date order.
+    if (max_docs >= 2)
+        for (std::uint32_t m : por_fecha)
+            if (mov_par[m] < 0)
+                if (auto x = buscar_conjunto(m, nullptr)) tomar_conjunto(m, *x);
 
-        std::vector<std::uint32_t> orden;
-        for (std::uint32_t m = 0; m < M; ++m)
-            if (mov_par[m] < 0) orden.push_back(m);
-        std::stable_sort(orden.begin(), orden.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return r.movimientos[a].fecha < r.movimientos[b].fecha;
-        });
-
-        for (std::uint32_t m : orden) {
-            const Movimiento& mv = r.movimientos[m];
-            auto fam = familias.find({mv.sentido == Sentido::Deposito, mv.moneda});
-            if (fam == familias.end()) continue;
-            const std::vector<Cand>& cands = fam->second;
-            const int dm = dia(mv.fecha);
-            const Cents objetivo = cents(mv.importe);
-            // Documents dated from dm - despues to dm + antes.
-            auto lo = std::lower_bound(cands.begin(), cands.end(), dm - despues,
-                                       [](const Cand& c, int d) { return c.dia < d; });
-            std::unordered_map<std::uint32_t, std::vector<const Cand*>> por_quien;
-            for (auto it = lo; it != cands.end() && it->dia <= dm + antes; ++it)
-                if (!part_usada[it->part]) {
-                    auto& g = por_quien[it->quien];
-                    if (g.size() < kMaxGrupoSuma) g.push_back(&*it);
-                }
-
-            struct Mejor {
-                std::vector<std::uint32_t> partes;
-                int rango = 0;
-                long distancia = 0;
-            };
-            std::optional<Mejor> mejor;
-            auto considerar = [&](std::vector<const Cand*> set) {
-                bool factura = false;
-                for (const Cand* c : set) factura |= c->valor > 0;
-                if (!factura) return;
-                Mejor x;
-                for (const Cand* c : set) {
-                    x.partes.push_back(c->part);
-                    x.rango = std::max(x.rango, senales(texto(m), contrapartes[c->part]).rango());
-                    x.distancia += std::labs(long(dm - c->dia));
-                }
-                std::sort(x.partes.begin(), x.partes.end());
-                auto mejor_que = [](const Mejor& a, const Mejor& b) {
-                    if (a.rango != b.rango) return a.rango > b.rango;
-                    if (a.partes.size() != b.partes.size()) return a.partes.size() < b.partes.size();
-                    if (a.distancia != b.distancia) return a.distancia < b.distancia;
-                    return a.partes < b.partes;
-                };
-                if (!mejor || mejor_que(x, *mejor)) mejor = std::move(x);
-            };
-            for (auto& [quien, g] : por_quien) {
-                if (g.size() < 2) continue;
-                std::unordered_multimap<Cents, std::size_t> por_valor;
-                for (std::size_t i = 0; i < g.size(); ++i) por_valor.emplace(g[i]->valor, i);
-                for (std::size_t i = 0; i < g.size(); ++i)
-                    for (std::size_t j = i + 1; j < g.size(); ++j) {
-                        Cents suma = g[i]->valor + g[j]->valor;
-                        if (suma == objetivo) considerar({g[i], g[j]});
-                        if (max_docs < 3) continue;
-                        auto [a, b] = por_valor.equal_range(objetivo - suma);
-                        for (auto it = a; it != b; ++it)
-                            if (it->second > j) considerar({g[i], g[j], g[it->second]});
-                    }
-            }
-            if (!mejor) continue;
-            const Partida& primera = r.partidas[mejor->partes.front()];
-            Conciliado c{m, {mejor->partes.begin(), mejor->partes.end()}, mejor->rango, ""};
-            bool nota = false;
-            for (auto p : mejor->partes) nota |= r.cfdis[r.partidas[p].cfdi].tipo == 'E';
-            c.motivo = "suma exacta de " + std::to_string(mejor->partes.size()) + " CFDI de " + primera.contraparte_rfc +
-                       (nota ? " (con nota de crédito)" : "");
-            Senales s;
-            for (auto p : mejor->partes) {
-                Senales t = senales(texto(m), contrapartes[p]);
-                s.rfc |= t.rfc;
-                s.palabras = std::max(s.palabras, t.palabras);
-            }
-            c.motivo += senales_texto(s);
-            for (auto p : mejor->partes) part_usada[p] = 1;
-            mov_par[m] = 0;
-            pares.push_back(std::move(c));
-        }
-    }
-
-    // 5. Results in movement order; what is left over in its own order.
+    // 6. Results in movement order; what is left over in its own order.
     std::sort(pares.begin(), pares.end(),
               [](const Conciliado& a, const Conciliado& b) { return a.movimiento < b.movimiento; });
     r.conciliados = std::move(pares);

@@ -17,10 +17,13 @@
 // description, plus 1 for each of (at most two) words of the counterparty's
 // name found there. The one-to-one assignment maximises the total rank, then
 // the number of pairs, then the closeness of dates, then the earlier files.
-// Afterwards each movement still open (date order) may take a set of two or
-// three open invoices of one counterparty whose amounts add up exactly; credit
-// notes of that counterparty count negative in such a set (a deposit of an
-// invoice less its credit note).
+// A movement may also take a set of two or three invoices of one counterparty
+// whose amounts add up exactly; credit notes of that counterparty count
+// negative in such a set (a deposit of an invoice less its credit note). Sets
+// of a counterparty named in the description (RFC or name words) are chosen
+// first, movement by movement in date order, when they outrank every single
+// document the movement could take; after the single pairs, each movement
+// still open may take a set of any counterparty.
 #pragma once
 #include <cstddef>
 #include <filesystem>

@@ -309,6 +309,23 @@ TEST(Conciliacion, VeryLargeGroupsOfEqualAmountsStillPairEveryone) {
         EXPECT_EQ(r.cfdis[r.partidas[c.partidas[0]].cfdi].uuid, "U" + std::to_string(c.movimiento));
 }
 
+TEST(Conciliacion, ANamedCounterpartysSetOutranksAnAnonymousSingleInvoice) {
+    const Date d = ymd(2026, 6, 20);
+    Cfdi nota = factura(3, d, "500.00", "OME060606EE5", "OMEGA SERVICIOS SC");
+    nota.tipo = 'E';
+    std::vector<Cfdi> cfdis = {factura(1, ymd(2026, 6, 5), "2500.00", "DEL040404CC3", "DELTA LOGISTICA SA DE CV"),
+                               factura(2, d, "3000.00", "OME060606EE5", "OMEGA SERVICIOS SC"), nota};
+    // The description names OMEGA: its invoice less its credit note (rank 2) beats DELTA's equal amount (rank 1).
+    Conciliacion r = run({mov(ymd(2026, 6, 25), "2500.00", "SPEI RECIBIDO OMEGA")}, cfdis);
+    EXPECT_EQ(pares_simples(r), (std::vector<std::string>{"m0=U2", "m0=U3"}));
+    // Naming DELTA instead, the single invoice of the named counterparty stays first.
+    r = run({mov(ymd(2026, 6, 25), "2500.00", "SPEI RECIBIDO DELTA")}, cfdis);
+    EXPECT_EQ(pares_simples(r), std::vector<std::string>{"m0=U1"});
+    // Naming no one, single pairs go first.
+    r = run({mov(ymd(2026, 6, 25), "2500.00", "SPEI RECIBIDO")}, cfdis);
+    EXPECT_EQ(pares_simples(r), std::vector<std::string>{"m0=U1"});
+}
+
 TEST(Conciliacion, ClientRfcGivenOrAgreedByTheStatements) {
     Statement a, b, sin;
     a.rfc = "cdb-010203 ab1";
