@@ -19,7 +19,7 @@ using xlsx::Sheet;
 using xlsx::Styles;
 
 constexpr char kTitle[] = "Quelmora — Conciliación con CFDI";
-constexpr int kMesesHeaderRow = 12;
+constexpr int kMesesHeaderRow = 14;
 
 std::string tipo_texto(char tipo) {
     switch (tipo) {
@@ -85,6 +85,8 @@ void write_resumen(xlsx::Book& book, const Conciliacion& c) {
         {"Movimientos sin CFDI", "", double(c.movimientos_sin_cfdi.size())},
         {"CFDI sin movimiento", "", double(c.partidas_sin_movimiento.size() + pendientes.size())},
         {"Archivos omitidos", "", double(c.rechazados.size())},
+        {"CFDI de traslado (sin pago)", "", double(c.traslados.size())},
+        {"CFDI de otro RFC (no considerados)", "", double(c.ajenos.size())},
     };
     int row = 3;
     for (const Label& l : labels) {

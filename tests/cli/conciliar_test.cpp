@@ -61,11 +61,15 @@ TEST_F(CliConciliar, WritesTheWorkbookIntoTheOutputFolderAndPrintsTheCounts) {
     const auto& resumen = testing::sheet(book, "Resumen");
     EXPECT_EQ(resumen.value("A1"), "Quelmora — Conciliación con CFDI");
     EXPECT_EQ(resumen.value("B3"), "CDB010203AB1");
-    EXPECT_EQ(resumen.value("A12"), "Banco");
-    EXPECT_EQ(resumen.freeze(), "A13");
-    EXPECT_EQ(resumen.filter(), "A12:I14");
+    EXPECT_EQ(resumen.value("A11"), "CFDI de traslado (sin pago)");
+    EXPECT_EQ(resumen.value("B11"), 1.0);
+    EXPECT_EQ(resumen.value("A12"), "CFDI de otro RFC (no considerados)");
+    EXPECT_EQ(resumen.value("B12"), 1.0);
+    EXPECT_EQ(resumen.value("A14"), "Banco");
+    EXPECT_EQ(resumen.freeze(), "A15");
+    EXPECT_EQ(resumen.filter(), "A14:I16");
     struct Row { const char* n; const char* mes; double movs, conc, imp_conc, sin, imp_sin; };
-    for (const Row& x : {Row{"13", "2026-06", 11, 9, 47000.50, 2, 1334.00}, Row{"14", "2026-07", 1, 1, 6000, 0, 0}}) {
+    for (const Row& x : {Row{"15", "2026-06", 11, 9, 47000.50, 2, 1334.00}, Row{"16", "2026-07", 1, 1, 6000, 0, 0}}) {
         const std::string n = x.n;
         EXPECT_EQ(resumen.value("D" + n), x.mes);
         EXPECT_EQ(resumen.value("E" + n), x.movs);
