@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/conciliar.h"
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
@@ -27,7 +28,7 @@ constexpr const char* kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
-    "                [--formato FORMATOS]\n"
+    "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
     "                [inputs ...]\n";
 
 constexpr const char* kHelpBody =
@@ -55,11 +56,15 @@ constexpr const char* kHelpBody =
     "  --bancos              Lista los bancos soportados y termina\n"
     "  --version             Muestra la versión y termina\n"
     "  --formato FORMATOS    Formatos de los archivos individuales, separados por\n"
-    "                        comas: xlsx, csv, ofx (default: xlsx)\n";
+    "                        comas: xlsx, csv, ofx (default: xlsx)\n"
+    "  --cfdi CARPETA        Además concilia los movimientos con los CFDI (XML) de\n"
+    "                        la carpeta y genera CONCILIACION.xlsx\n"
+    "  --rfc RFC             RFC del cliente para la conciliación (default: el de\n"
+    "                        los estados de cuenta)\n";
 
 struct Options {
     std::vector<std::string> inputs;
-    std::optional<std::string> output, output_dir, consolidado, banco, password, formato;
+    std::optional<std::string> output, output_dir, consolidado, banco, password, formato, cfdi, rfc;
     std::optional<int> workers;
     bool solo_consolidado = false;
     bool bancos = false;
@@ -93,7 +98,7 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
                 static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
                                                                "--consolidado", "--solo-consolidado", "-j",
                                                                "--workers", "--banco", "--password", "--bancos",
-                                                               "--version", "--formato"};
+                                                               "--version", "--formato", "--cfdi", "--rfc"};
                 std::string name = a.substr(0, a.find('='));
                 if (std::find(known.begin(), known.end(), name) == known.end()) extras += (extras.empty() ? "" : " ") + a;
             }
@@ -113,7 +118,7 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
         for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{
                  {"--output-dir", "-d/--output-dir"}, {"--output", "-o/--output"}, {"--consolidado", "--consolidado"},
                  {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"},
-                 {"--formato", "--formato"}})
+                 {"--formato", "--formato"}, {"--cfdi", "--cfdi"}, {"--rfc", "--rfc"}})
             if (msg.find(opt) != std::string::npos) return "argumento " + shown + ": se esperaba un valor";
         return "falta el valor de una opción";
     }
@@ -168,6 +173,11 @@ int run(const Options& o) {
         if (!f) return usage_error(error);
         formatos = *f;
     }
+    if (o.rfc && !o.cfdi) return usage_error("--rfc requiere --cfdi CARPETA");
+    if (o.rfc)
+        if (auto e = rfc_invalido(*o.rfc)) return usage_error(*e);
+    if (o.cfdi && !fs::is_directory(expand_user(*o.cfdi)))
+        return usage_error("argumento --cfdi: no existe la carpeta " + expand_user(*o.cfdi));
 
     std::optional<std::string> out_dir;
     if (o.output_dir) {
@@ -239,6 +249,14 @@ int run(const Options& o) {
         }
     }
 
+    if (o.cfdi && !converted.empty()) {
+        std::optional<std::string> consolidado;
+        if (o.consolidado) consolidado = expand_user(*o.consolidado);
+        if (conciliar(converted, expand_user(*o.cfdi), o.rfc,
+                      destino_conciliacion(consolidado, out_dir, converted)) != 0)
+            status = 1;
+    }
+
     std::vector<const ProcessedFile*> flagged;
     for (auto* r : converted)
         if (r->validation && r->validation->nivel != "alta") flagged.push_back(r);
@@ -280,6 +298,8 @@ int main(const std::vector<std::string>& args) {
     app.add_flag("--bancos", o.bancos);
     app.add_flag("--version", o.version);
     app.add_option("--formato", o.formato);
+    app.add_option("--cfdi", o.cfdi);
+    app.add_option("--rfc", o.rfc);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

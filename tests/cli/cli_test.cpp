@@ -21,7 +21,7 @@ const std::string kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
-    "                [--formato FORMATOS]\n"
+    "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
     "                [inputs ...]\n";
 
 RunResult quelmora(std::vector<std::string> args) {
