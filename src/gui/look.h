@@ -37,6 +37,7 @@ inline constexpr const char* C_ACCENT2 = "#2563EB";
 inline constexpr const char* C_DIM = "#8BACD4";
 inline constexpr const char* C_NAV_HVR = "#E8EEF8";
 inline constexpr const char* C_SELECTED = "#D6E4F7";
+inline constexpr const char* C_VIOLET = "#8B5CF6";  // colour of the reconciliation module
 
 // Every text is set in Segoe UI; where it is missing, the nearest sans family.
 inline constexpr const char* FONT_FAMILIES_CSS = "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\"";

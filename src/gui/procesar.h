@@ -47,5 +47,9 @@ int jobs_running();
 
 // The worker executable every window job uses (tests point it at themselves).
 void set_worker_executable(const std::string& exe);
+const std::string& worker_executable();
+// A window job's thread starts / ends (see jobs_running).
+void begin_job();
+void end_job();
 
 }  // namespace quelmora::gui

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/conciliar.h"
 #include "gui/dialogs.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
@@ -29,6 +30,9 @@ const std::vector<std::pair<std::string, Modulo>>& MODULOS() {
         {"clasificar",
          {QStringLiteral("Clasificar estados de cuenta"), QStringLiteral("980x740"), QString::fromUtf8("\U0001F5C2"),
           C_ACCENT, QString::fromUtf8("Ordena los PDF de una carpeta en la\nbóveda por cliente, mes y banco.")}},
+        {"conciliar",
+         {QStringLiteral("Conciliar con CFDI"), QStringLiteral("900x700"), QString::fromUtf8("\U0001F9FE"), C_VIOLET,
+          QString::fromUtf8("Relaciona depósitos y pagos con las\nfacturas (CFDI) del cliente.")}},
     };
     return modulos;
 }
@@ -39,6 +43,7 @@ const std::map<std::string, ModuleBuilder>& _DISPATCH() {
     static const std::map<std::string, ModuleBuilder> dispatch = {
         {"procesar", _build_procesar_modulo},
         {"clasificar", _build_clasificar_modulo},
+        {"conciliar", _build_conciliar_modulo},
     };
     return dispatch;
 }

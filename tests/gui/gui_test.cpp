@@ -25,6 +25,7 @@
 #include "gui/shell.h"
 #include "pdf/builder/pdf_builder.h"
 #include "gui/fake_dialogs.h"
+#include "support/conciliacion_escenario.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -127,11 +128,13 @@ private slots:
         QStringList nav;
         for (auto* b : root->findChildren<QPushButton*>("navBtn")) nav << b->text();
         QCOMPARE(nav, (QStringList{QString::fromUtf8("🚀  Procesar PDFs a Excel"),
-                                   QString::fromUtf8("🗂  Clasificar estados de cuenta")}));
-        // Two cards in the first two of three equal columns of one row.
+                                   QString::fromUtf8("🗂  Clasificar estados de cuenta"),
+                                   QString::fromUtf8("🧾  Conciliar con CFDI")}));
+        // One card a module, in three equal columns of one row.
         auto cards = root->findChildren<QFrame*>("card");
-        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.size(), 3);
         QCOMPARE(cards[0]->y(), cards[1]->y());
+        QCOMPARE(cards[0]->y(), cards[2]->y());
         const int third = app->main_frame()->width() / 3;
         QVERIFY(qAbs(cards[1]->parentWidget()->x() - cards[0]->parentWidget()->x() - third) <= 25);
     }
@@ -154,7 +157,8 @@ private slots:
             QString title;
         };
         for (const Caso& c : {Caso{"procesar", {820, 680}, QString::fromUtf8("Procesar PDFs a Excel — Quelmora")},
-                              Caso{"clasificar", {980, 740}, QString::fromUtf8("Clasificar estados de cuenta — Quelmora")}}) {
+                              Caso{"clasificar", {980, 740}, QString::fromUtf8("Clasificar estados de cuenta — Quelmora")},
+                              Caso{"conciliar", {900, 700}, QString::fromUtf8("Conciliar con CFDI — Quelmora")}}) {
             app->_abrir_modulo(c.key);
             QWidget* w = app->ventana(c.key);
             QVERIFY(w);
@@ -462,6 +466,37 @@ private slots:
             ++files;
         }
         QCOMPARE(files, 3);
+    }
+
+    void reconcilesStatementsWithAFolderOfCfdi() {
+        TempDir dir, out;
+        fixtures::write_escenario_conciliacion(dir.root().string());
+        app->_abrir_modulo("conciliar");
+        QWidget* w = app->ventana("conciliar");
+        QTest::mouseClick(find<QPushButton>(w, "reconcile"), Qt::LeftButton);
+        QCOMPARE(fake.boxes.back().texto, QStringLiteral("Agrega al menos un PDF o una carpeta."));
+        add_paths(w, {(dir.root() / "junio.pdf").string(), (dir.root() / "julio.pdf").string()});
+        QTest::mouseClick(find<QPushButton>(w, "reconcile"), Qt::LeftButton);
+        QCOMPARE(fake.boxes.back().texto, QStringLiteral("Elige la carpeta con los CFDI (XML) del cliente."));
+        find<QLineEdit>(w, "cfdiDir")->setText(QString::fromStdString((dir.root() / "cfdi").string()));
+        const QString o = QString::fromStdString(out.root().string());
+        find<QLineEdit>(w, "outDir")->setText(o);
+        QTest::mouseClick(find<QPushButton>(w, "reconcile"), Qt::LeftButton);
+        QCOMPARE(app->status_label()->text(), QStringLiteral("Conciliando..."));
+        QTRY_VERIFY_WITH_TIMEOUT(app->status_label()->text().startsWith(QStringLiteral("Listo")), 120000);
+        const QString libro = o + "/CONCILIACION.xlsx";
+        QCOMPARE(app->status_label()->text(), QString::fromUtf8("Listo — Conciliación en %1").arg(libro));
+        const QStringList log = column(find<QTableWidget>(w, "logTable"));
+        QVERIFY(!log.filter(QString::fromUtf8("CFDI omitido roto.xml: XML mal formado")).isEmpty());
+        const int at = int(log.indexOf(QString::fromUtf8("Conciliación: %1  (RFC CDB010203AB1, 17 CFDI leídos, 2 omitidos)").arg(libro)));
+        QVERIFY2(at >= 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.mid(at + 1), (QStringList{QStringLiteral("  Conciliados: 10 movimiento(s)"),
+                                               QStringLiteral("  Movimientos sin CFDI: 2"),
+                                               QStringLiteral("  CFDI sin movimiento: 1")}));
+        QVERIFY(fs::exists(out.root() / "CONCILIACION.xlsx"));
+        auto* table = find<QTableWidget>(w, "logTable");
+        emit table->itemDoubleClicked(table->item(at, 0));
+        QCOMPARE(fake.abiertos.last(), libro);
     }
 
     void eventLoopStaysFreeDuringALargeBatch() {

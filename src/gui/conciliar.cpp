@@ -1,0 +1,297 @@
+// The reconciliation window ("Conciliar con CFDI"): statements, the folder of
+// CFDI files and the client's RFC gathered here; conversion, reading and
+// matching run on a background thread and report into the window's log.
+#include "gui/conciliar.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <thread>
+
+#include "cfdi/conciliacion.h"
+#include "export/conciliacion_workbook.h"
+#include "gui/dialogs.h"
+#include "gui/look.h"
+#include "gui/procesar.h"
+#include "gui/widgets.h"
+#include "pipeline/batch.h"
+
+namespace quelmora::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+
+}  // namespace
+
+void _conciliar(const std::vector<std::string>& pdf_paths, const std::string& carpeta_cfdi,
+                const std::optional<std::string>& rfc, const std::string& out_dir, const LogFn& log,
+                const std::function<void(const std::string& libro)>& on_done, const std::string& worker_executable) {
+    std::vector<Statement> estados;
+    try {
+        BatchOptions bo;
+        bo.always_workers = true;
+        bo.worker_executable = worker_executable;
+        bo.progress = [&](const ProcessedFile& r, int done, int total) {
+            std::string head = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
+            if (r.ok()) log(head + "✔ " + file_name(r.pdf) + ": " + std::to_string(r.statement->cuentas.size()) + " cuenta(s)");
+            else log(head + "✗ " + file_name(r.pdf) + ": " + r.error.value_or("error desconocido"));
+        };
+        for (auto& r : process_batch(pdf_paths, bo))
+            if (r.ok()) estados.push_back(std::move(*r.statement));
+    } catch (const std::exception& e) {
+        log(std::string("ERROR: la conversión se interrumpió: ") + e.what());
+        on_done("");
+        return;
+    }
+    if (estados.empty()) {
+        log("Ningún estado de cuenta se convirtió: no hay movimientos que conciliar.");
+        on_done("");
+        return;
+    }
+    try {
+        cfdi::OpcionesConciliacion opciones;
+        opciones.rfc = rfc;
+        cfdi::AvisosConciliacion avisos;
+        avisos.avance = log;
+        avisos.rechazado = [&](const cfdi::ArchivoRechazado& a) { log("  CFDI omitido " + a.archivo + ": " + a.motivo); };
+        cfdi::Conciliacion c = cfdi::conciliar_con_cfdi(estados, carpeta_cfdi, opciones, avisos);
+        std::error_code ec;
+        fs::create_directories(out_dir, ec);
+        const fs::path libro = fs::path(out_dir) / kConciliacionFile;
+        export_conciliacion(c, libro);
+        log("Conciliación: " + libro.string() + "  (RFC " + c.rfc + ", " + std::to_string(c.cfdis.size()) +
+            " CFDI leídos, " + std::to_string(c.rechazados.size()) + " omitidos)");
+        log("  Conciliados: " + std::to_string(c.conciliados.size()) + " movimiento(s)");
+        log("  Movimientos sin CFDI: " + std::to_string(c.movimientos_sin_cfdi.size()));
+        log("  CFDI sin movimiento: " + std::to_string(c.partidas_sin_movimiento.size() + c.ppd_pendientes().size()));
+        on_done(libro.string());
+    } catch (const std::exception& e) {
+        log(std::string("ERROR: ") + e.what());
+        on_done("");
+    }
+}
+
+namespace {
+
+class ConciliarModulo : public QObject {
+public:
+    ConciliarModulo(QWidget* window, SetStatus set_status)
+        : QObject(window), window_(window), set_status_(std::move(set_status)) {
+        build();
+    }
+
+private:
+    void build() {
+        auto* outer = new QVBoxLayout(window_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget(window_);
+        content->setObjectName(QStringLiteral("moduleContent"));
+        content->setAttribute(Qt::WA_StyledBackground, true);
+        content->setStyleSheet(QStringLiteral("QWidget#moduleContent { background: %1; }").arg(C_BG));
+        outer->addWidget(content);
+        auto* v = new QVBoxLayout(content);
+        v->setContentsMargins(18, 16, 18, 16);
+        v->setSpacing(0);
+
+        QWidget* files = _panel(content, QStringLiteral("Estados de cuenta PDF"));
+        files_ = make_table(files, QStringLiteral("Ruta"), 640, 5);
+        files_->setObjectName(QStringLiteral("fileTable"));
+        files_->setMinimumHeight(files_->maximumHeight() - 2 * 22);
+        accept_drops(files_, [this](const QStringList& paths) {
+            for (const auto& p : paths) {
+                std::error_code ec;
+                if (fs::is_directory(path_text(p), ec)) {
+                    for (const auto& f : collect_pdfs(path_text(p))) append(path_q(f));
+                } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+                    append(p);
+                }
+            }
+        });
+        auto* fl = static_cast<QVBoxLayout*>(files->layout());
+        fl->addWidget(files_);
+        fl->addSpacing(8);
+        auto* brow = new QHBoxLayout;
+        brow->setSpacing(6);
+        auto* add = _secondary_btn(files, QStringLiteral("Agregar PDFs..."), [this] {
+            for (const auto& p : _dialogo(window_, [this] {
+                     return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+                 }))
+                append(p);
+        });
+        add->setObjectName(QStringLiteral("addPdfs"));
+        auto* addf = _secondary_btn(files, QStringLiteral("Agregar carpeta..."), [this] {
+            QString folder = _dialogo(window_, [this] {
+                return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta con PDFs (recursivo)"), QString());
+            });
+            if (!folder.isEmpty())
+                for (const auto& f : collect_pdfs(path_text(folder))) append(path_q(f));
+        });
+        addf->setObjectName(QStringLiteral("addFolder"));
+        auto* clear = _secondary_btn(files, QStringLiteral("Limpiar"), [this] {
+            paths_.clear();
+            files_->setRowCount(0);
+        });
+        clear->setObjectName(QStringLiteral("clearFiles"));
+        brow->addWidget(add);
+        brow->addWidget(addf);
+        brow->addWidget(clear);
+        brow->addStretch();
+        fl->addLayout(brow);
+
+        QWidget* opts = _panel(content, QStringLiteral("CFDI y cliente"));
+        auto* ol = static_cast<QVBoxLayout*>(opts->layout());
+        auto* crow = new QHBoxLayout;
+        crow->setSpacing(6);
+        auto* clabel = body_label(opts, QStringLiteral("Carpeta de CFDI (XML):"));
+        clabel->setFixedWidth(150);
+        crow->addWidget(clabel);
+        cfdi_dir_ = make_entry(opts);
+        cfdi_dir_->setObjectName(QStringLiteral("cfdiDir"));
+        crow->addWidget(cfdi_dir_, 1);
+        auto* cb = folder_button(opts, [this] { choose(cfdi_dir_, QStringLiteral("Carpeta con los CFDI (XML)")); });
+        cb->setObjectName(QStringLiteral("chooseCfdiDir"));
+        crow->addWidget(cb);
+        ol->addLayout(crow);
+        ol->addSpacing(8);
+        auto* orow = new QHBoxLayout;
+        orow->setSpacing(6);
+        auto* olabel = body_label(opts, QStringLiteral("Carpeta de salida:"));
+        olabel->setFixedWidth(150);
+        orow->addWidget(olabel);
+        out_dir_ = make_entry(opts);
+        out_dir_->setObjectName(QStringLiteral("outDir"));
+        out_dir_->setText(QDir(QDir::homePath()).filePath(QStringLiteral("Documents")));
+        orow->addWidget(out_dir_, 1);
+        auto* ob = folder_button(opts, [this] { choose(out_dir_, QStringLiteral("Carpeta de salida")); });
+        ob->setObjectName(QStringLiteral("chooseOutDir"));
+        orow->addWidget(ob);
+        ol->addLayout(orow);
+        ol->addSpacing(8);
+        auto* rrow = new QHBoxLayout;
+        rrow->setSpacing(6);
+        auto* rlabel = body_label(opts, QStringLiteral("RFC del cliente:"));
+        rlabel->setFixedWidth(150);
+        rrow->addWidget(rlabel);
+        rfc_ = make_entry(opts, 3);
+        rfc_->setObjectName(QStringLiteral("rfc"));
+        rfc_->setFixedWidth(QFontMetrics(F_BODY()).averageCharWidth() * 16 + 10);
+        rrow->addWidget(rfc_);
+        rrow->addWidget(hint_label(opts, QStringLiteral("(vacío: el que imprimen los estados de cuenta)")));
+        rrow->addStretch();
+        ol->addLayout(rrow);
+
+        auto* go = _primary_btn(content, QString::fromUtf8("Conciliar →"), [this] { start(); });
+        go->setObjectName(QStringLiteral("reconcile"));
+        go->setStyleSheet(go->styleSheet() + QStringLiteral("QPushButton { padding-top: 9px; padding-bottom: 9px; }"));
+        v->addWidget(go);
+        v->addSpacing(12);
+
+        QWidget* reg = _panel(content, QStringLiteral("Registro"));
+        log_ = make_table(reg, QStringLiteral("Mensaje"), 680, 8);
+        log_->setObjectName(QStringLiteral("logTable"));
+        log_->setMinimumHeight(log_->maximumHeight() - 4 * 22);
+        log_->setMaximumHeight(QWIDGETSIZE_MAX);
+        static_cast<QVBoxLayout*>(reg->layout())->addWidget(log_, 1);
+        v->setStretchFactor(reg->parentWidget(), 1);
+        connect(log_, &QTableWidget::itemDoubleClicked, this, [](QTableWidgetItem* item) {
+            const QString path = item->data(Qt::UserRole).toString();
+            if (!path.isEmpty()) dialogs().abrir_con_sistema(path);
+        });
+    }
+
+    void append(const QString& path) {
+        if (paths_.contains(path)) return;
+        paths_.append(path);
+        int row = files_->rowCount();
+        files_->insertRow(row);
+        files_->setItem(row, 0, new QTableWidgetItem(path));
+    }
+
+    void choose(QLineEdit* field, const QString& title) {
+        QString folder = _dialogo(window_, [&] { return dialogs().elegir_carpeta(window_, title, field->text()); });
+        if (!folder.isEmpty()) field->setText(folder);
+    }
+
+    void append_log(const QString& text, const QString& link = {}) {
+        int row = log_->rowCount();
+        log_->insertRow(row);
+        auto* item = new QTableWidgetItem(text);
+        if (!link.isEmpty()) item->setData(Qt::UserRole, link);
+        log_->setItem(row, 0, item);
+        log_->scrollToBottom();
+    }
+
+    void start() {
+        if (paths_.isEmpty()) {
+            dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
+                              QStringLiteral("Agrega al menos un PDF o una carpeta."));
+            return;
+        }
+        const QString cfdi = cfdi_dir_->text().trimmed();
+        std::error_code ec;
+        if (cfdi.isEmpty() || !fs::is_directory(path_text(cfdi), ec)) {
+            dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
+                              QStringLiteral("Elige la carpeta con los CFDI (XML) del cliente."));
+            return;
+        }
+        std::optional<std::string> rfc;
+        if (!rfc_->text().trimmed().isEmpty()) rfc = utf8(rfc_->text().trimmed());
+        std::vector<std::string> pdfs;
+        for (const auto& p : paths_) pdfs.push_back(path_text(p));
+        const std::string out = path_text(out_dir_->text().trimmed());
+        set_status_(QStringLiteral("Conciliando..."));
+
+        QPointer<ConciliarModulo> self(this);
+        auto post = [self](std::function<void(ConciliarModulo&)> fn) {
+            QMetaObject::invokeMethod(
+                self.data(), [self, fn = std::move(fn)] { if (self) fn(*self); }, Qt::QueuedConnection);
+        };
+        LogFn log = [post](const std::string& text) { post([text](ConciliarModulo& m) { m.append_log(qs(text)); }); };
+        auto done = [post](const std::string& libro) {
+            post([libro](ConciliarModulo& m) {
+                if (!libro.empty()) {
+                    // The summary line names the workbook: a double click opens it.
+                    for (int row = m.log_->rowCount() - 1; row >= 0; --row)
+                        if (m.log_->item(row, 0)->text().startsWith(QString::fromUtf8("Conciliación: "))) {
+                            m.log_->item(row, 0)->setData(Qt::UserRole, path_q(libro));
+                            break;
+                        }
+                    m.set_status_(QString::fromUtf8("Listo — Conciliación en %1").arg(path_q(libro)));
+                } else {
+                    m.set_status_(QStringLiteral("Listo"));
+                }
+            });
+        };
+        const std::string worker = worker_executable();
+        const std::string carpeta = path_text(cfdi);
+        begin_job();
+        std::thread([=] {
+            _conciliar(pdfs, carpeta, rfc, out, log, done, worker);
+            end_job();
+        }).detach();
+    }
+
+    QWidget* window_;
+    SetStatus set_status_;
+    QStringList paths_;
+    QTableWidget* files_ = nullptr;
+    QTableWidget* log_ = nullptr;
+    QLineEdit* cfdi_dir_ = nullptr;
+    QLineEdit* out_dir_ = nullptr;
+    QLineEdit* rfc_ = nullptr;
+};
+
+}  // namespace
+
+void _build_conciliar_modulo(QWidget* parent, SetStatus set_status) { new ConciliarModulo(parent, std::move(set_status)); }
+
+}  // namespace quelmora::gui
