@@ -291,7 +291,7 @@ int batch_worker_count(std::size_t n_paths, std::optional<int> workers, unsigned
 std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options) {
     if (paths.empty()) return {};
     int workers = batch_worker_count(paths.size(), options.workers, std::thread::hardware_concurrency());
-    if (workers == 1 || paths.size() == 1) {
+    if (!options.always_workers && (workers == 1 || paths.size() == 1)) {
         std::vector<ProcessedFile> out;
         out.reserve(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -26,6 +26,9 @@ struct BatchOptions {
     std::size_t memory_limit_mib = 4096;
     // The executable started as a worker; empty: this process's own executable.
     std::string worker_executable;
+    // Every file in a worker process, even a single path or a single worker:
+    // the desktop never lets a damaged PDF reach its own process.
+    bool always_workers = false;
 };
 
 // One result per path, in the order of `paths`.

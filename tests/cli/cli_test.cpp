@@ -207,9 +207,22 @@ TEST_F(Cli, HelpVersionAndNoArguments) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quelmora 1.2.1\n");
 
-    RunResult none = quelmora({});
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out.rfind(kUsage, 0), 0u);
+    // No arguments opens the desktop; without a display that is a clear
+    // message and status 1, never a toolkit abort.
+    RunResult none = testing::run_process({QUELMORA_BINARY}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "quelmora: no hay pantalla para abrir la aplicación de escritorio (DISPLAY no está definida).\n"
+              "Usa la línea de comandos: quelmora --help\n");
+    // A display that cannot be reached: the same kind of message.
+    RunResult unreachable = testing::run_process({QUELMORA_BINARY}, {"DISPLAY=:97", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_EQ(unreachable.err.rfind("quelmora: no se pudo abrir la aplicación de escritorio: no hay conexión con la "
+                                    "pantalla.\nUsa la línea de comandos: quelmora --help\n",
+                                    0),
+              0u)
+        << unreachable.err;
 }
 
 TEST_F(Cli, OutputFolderAndConsolidatedWorkbook) {

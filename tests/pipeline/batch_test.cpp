@@ -76,6 +76,26 @@ TEST(Batch, OneWorkerConvertsInTheCallingProcess) {
     EXPECT_EQ(results.size(), 2u);
 }
 
+TEST(Batch, AlwaysWorkersKeepsEvenOneFileOutOfTheCallingProcess) {
+    TempDir dir;
+    for (auto workers : {std::optional<int>{}, std::optional<int>{1}}) {
+        BatchOptions o;
+        o.workers = workers;
+        o.always_workers = true;
+        int calls = 0;
+        o.progress = [&](const ProcessedFile&, int done, int total) {
+            ++calls;
+            EXPECT_EQ(total, 1);
+        };
+        // Converted here, this file would end the test program.
+        auto results = process_batch({dir.file("solo__crash__.pdf")}, o);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(results[0].error);
+        EXPECT_EQ(results[0].error->rfind("El proceso que convertía este archivo terminó de forma inesperada (", 0), 0u);
+    }
+}
+
 TEST(Batch, CrashedAndHungWorkersCostOnlyTheirFile) {
     TempDir dir;
     std::vector<std::string> paths{dir.file("uno.pdf"),       dir.file("dos__crash__.pdf"), dir.file("tres.pdf"),

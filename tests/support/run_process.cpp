@@ -36,7 +36,14 @@ RunResult run_process(const std::vector<std::string>& argv, const std::vector<st
     posix_spawn_file_actions_adddup2(&fa, out, 1);
     posix_spawn_file_actions_adddup2(&fa, err, 2);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // A variable given in extra_env replaces the inherited one of that name.
+    auto name_of = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        std::string kv(*e);
+        bool replaced = false;
+        for (const auto& x : extra_env) replaced = replaced || name_of(x) == name_of(kv);
+        if (!replaced) env.push_back(kv);
+    }
     for (const auto& e : extra_env) env.push_back(e);
     std::vector<char*> envp, args;
     for (auto& e : env) envp.push_back(e.data());

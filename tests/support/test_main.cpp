@@ -2,32 +2,11 @@
 // process, so the worker start is recognised before GoogleTest runs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <thread>
-
 #include "pipeline/worker.h"
-
-namespace {
-
-// Files named for a fault make the worker crash or hang, as a damaged PDF
-// could make the PDF reader do.
-quelmora::ProcessedFile convert_with_faults(const std::string& path, const std::optional<std::string>& banco,
-                                            const std::optional<std::string>& password) {
-    if (path.find("__crash__") != std::string::npos) std::abort();
-    if (path.find("__segv__") != std::string::npos) std::raise(SIGSEGV);
-    if (path.find("__hang__") != std::string::npos)
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (path.find("__exit__") != std::string::npos) std::_Exit(3);
-    return quelmora::process_pdf(path, banco, password);
-}
-
-}  // namespace
+#include "support/fault_worker.h"
 
 int main(int argc, char** argv) {
-    if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(convert_with_faults);
+    if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(quelmora::testing::convert_with_faults);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

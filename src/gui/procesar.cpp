@@ -1,0 +1,547 @@
+// The conversion window: files, output folder and options gathered here; the
+// conversion itself runs on a background thread over worker processes, and
+// every widget change it causes is posted back to the event loop.
+#include "gui/procesar.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "export/output_names.h"
+#include "export/workbook.h"
+#include "gui/dialogs.h"
+#include "gui/look.h"
+#include "gui/widgets.h"
+#include "parsers/base.h"
+#include "pipeline/batch.h"
+
+namespace quelmora::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> g_jobs{0};
+std::string g_worker_executable;
+
+std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+
+// Two jobs may run at once; the one that writes into a folder holds that
+// folder's lock, so no workbook is ever written by two jobs at the same time.
+std::shared_ptr<std::mutex> folder_lock(const std::string& out_dir) {
+    static std::mutex guard;
+    static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+    std::error_code ec;
+    std::string key = fs::weakly_canonical(fs::absolute(out_dir, ec), ec).string();
+    if (key.empty()) key = out_dir;
+    std::lock_guard<std::mutex> g(guard);
+    auto& slot = locks[key];
+    auto m = slot.lock();
+    if (!m) {
+        m = std::make_shared<std::mutex>();
+        slot = m;
+    }
+    return m;
+}
+
+std::string progress_line(const ProcessedFile& r, int done, int total) {
+    std::string head = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
+    std::string name = file_name(r.pdf);
+    if (r.ok()) {
+        const bool alta = r.validation && r.validation->nivel == "alta";
+        return head + (alta ? "✔ " : "⚠ ") + name + "  (validación " +
+               std::to_string(r.validation ? r.validation->score : 0) + "/100)";
+    }
+    if (r.scanned) return head + "📷 " + name + ": PDF ESCANEADO sin capa de texto — requiere OCR";
+    if (r.encrypted) return head + "🔒 " + name + ": " + r.error.value_or("");
+    return head + "✗ " + name + ": " + r.error.value_or("");
+}
+
+}  // namespace
+
+int jobs_running() { return g_jobs.load(); }
+void set_worker_executable(const std::string& exe) { g_worker_executable = exe; }
+
+void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_dir, bool consolidado,
+              bool individuales, const std::optional<std::string>& banco, const LogFn& log, const DoneFn& on_done,
+              const std::optional<std::string>& password, const ProgressStepFn& on_progress,
+              const ConvertExtras& extras) {
+    auto report_error = [&](const std::string& text) {
+        if (extras.on_error) extras.on_error(text);
+    };
+    auto written = [&](const std::string& pdf, const std::string& path) {
+        if (extras.on_written) extras.on_written(pdf, path);
+    };
+
+    {
+        std::error_code ec;
+        fs::create_directories(out_dir, ec);
+        if (ec || !fs::is_directory(out_dir)) {
+            std::string reason = ec ? ec.message() : "no es una carpeta";
+            log("ERROR: no se pudo crear la carpeta de salida " + out_dir + ": " + reason);
+            report_error("No se pudo crear la carpeta de salida:\n" + out_dir + "\n\n" + reason);
+            on_done({}, {});
+            return;
+        }
+    }
+
+    if (banco) log("Banco seleccionado manualmente: " + *banco + " (se omite la detección automática)");
+
+    std::vector<ProcessedFile> results;
+    try {
+        BatchOptions bo;
+        bo.banco = banco;
+        bo.password = password;
+        bo.always_workers = true;
+        bo.worker_executable = extras.worker_executable;
+        bo.progress = [&](const ProcessedFile& r, int done, int total) {
+            if (on_progress) on_progress(done, total);
+            log(progress_line(r, done, total));
+        };
+        results = process_batch(pdf_paths, bo);
+    } catch (const std::exception& e) {
+        log(std::string("ERROR: la conversión se interrumpió: ") + e.what());
+        report_error(std::string("La conversión se interrumpió:\n") + e.what());
+        on_done({}, {});
+        return;
+    }
+
+    std::vector<const ProcessedFile*> converted;
+    std::vector<ArchivoOmitido> omitidos;
+    for (const auto& r : results) {
+        if (r.ok()) converted.push_back(&r);
+        else omitidos.push_back({file_name(r.pdf), r.error.value_or("error desconocido")});
+    }
+
+    bool wrote_any = false;
+    {
+        auto lock = folder_lock(out_dir);
+        std::unique_lock<std::mutex> hold(*lock, std::try_to_lock);
+        if (!hold.owns_lock()) {
+            log("Otra conversión está escribiendo en " + out_dir + "; se espera a que termine...");
+            hold.lock();
+        }
+
+        if (individuales) {
+            std::vector<std::string> paths;
+            for (auto* r : converted) paths.push_back(r->pdf);
+            auto targets = rutas_de_salida(paths, out_dir);
+            for (auto* r : converted) {
+                try {
+                    fs::path target = targets.at(clave_de_ruta(r->pdf));
+                    export_statement(*r->statement, target, r->validation);
+                    wrote_any = true;
+                    written(r->pdf, target.string());
+                } catch (const std::exception& e) {
+                    log("  ERROR exportando " + file_name(r->pdf) + ": " + e.what());
+                }
+            }
+            log("Excel individuales: " + std::to_string(converted.size()) + " archivo(s) en " + out_dir);
+        }
+
+        if (consolidado && !converted.empty()) {
+            fs::path path = fs::path(out_dir) / "CONSOLIDADO.xlsx";
+            std::vector<EstadoValidado> items;
+            std::size_t movs = 0;
+            for (auto* r : converted) {
+                items.emplace_back(*r->statement, r->validation);
+                for (const auto& c : r->statement->cuentas) movs += c.movimientos.size();
+            }
+            try {
+                export_consolidated(items, path, omitidos);
+                wrote_any = true;
+                log("Consolidado: " + path.string() + "  (" + std::to_string(movs) + " movimientos)");
+                written("", path.string());
+            } catch (const std::exception& e) {
+                log("  ERROR exportando el consolidado " + path.string() + ": " + e.what());
+                report_error("No se pudo escribir el consolidado:\n" + path.string() + "\n\n" + e.what() +
+                             "\n\nSi el archivo está abierto en Excel u otro programa, ciérralo y vuelve a convertir.");
+            }
+        }
+    }
+
+    int review = 0;
+    std::vector<std::string> escaneados, protegidos;
+    for (auto* r : converted)
+        if (!r->validation || r->validation->nivel != "alta") ++review;
+    for (const auto& r : results) {
+        if (r.scanned) escaneados.push_back(file_name(r.pdf));
+        if (r.encrypted) protegidos.push_back(file_name(r.pdf));
+    }
+    if (!escaneados.empty())
+        log("⚠ " + std::to_string(escaneados.size()) + " PDF(s) escaneados NO convertidos (ver aviso)");
+    if (!protegidos.empty())
+        log("🔒 " + std::to_string(protegidos.size()) +
+            " PDF(s) protegidos con contraseña NO convertidos — escríbela en 'Contraseña del PDF' y vuelve a convertir");
+    std::string summary = "Listo: " + std::to_string(converted.size()) + "/" + std::to_string(results.size()) + " OK";
+    if (review > 0) summary += " — " + std::to_string(review) + " requieren revisión (ver hoja Resumen)";
+    log(summary);
+    if (wrote_any) {
+        log("Excel guardados en: " + out_dir);
+        written("", out_dir);
+    }
+    on_done(escaneados, protegidos);
+}
+
+namespace {
+
+class ProcesarModulo : public QObject {
+public:
+    ProcesarModulo(QWidget* window, SetStatus set_status)
+        : QObject(window), window_(window), set_status_(std::move(set_status)) {
+        build();
+    }
+
+private:
+    void build() {
+        auto* outer = new QVBoxLayout(window_);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget(window_);
+        content->setObjectName(QStringLiteral("moduleContent"));
+        content->setAttribute(Qt::WA_StyledBackground, true);
+        content->setStyleSheet(QStringLiteral("QWidget#moduleContent { background: %1; }").arg(C_BG));
+        outer->addWidget(content);
+        auto* v = new QVBoxLayout(content);
+        v->setContentsMargins(18, 16, 18, 16);
+        v->setSpacing(0);
+
+        // Archivos PDF
+        QWidget* files = _panel(content, QStringLiteral("Archivos PDF"));
+        files_ = make_table(files, QStringLiteral("Ruta"), 640, 7);
+        files_->setObjectName(QStringLiteral("fileTable"));
+        // Seven rows when the window has room; on a small screen the tables
+        // give way so that every control and the log stay in view.
+        files_->setMinimumHeight(files_->maximumHeight() - 3 * 22);
+        accept_drops(files_, [this](const QStringList& paths) { add_dropped(paths); });
+        files->layout()->addWidget(files_);
+        static_cast<QVBoxLayout*>(files->layout())->addSpacing(8);
+        auto* brow = new QHBoxLayout;
+        brow->setSpacing(0);
+        auto* add = _secondary_btn(files, QStringLiteral("Agregar PDFs..."), [this] { add_files(); });
+        add->setObjectName(QStringLiteral("addPdfs"));
+        auto* addf = _secondary_btn(files, QStringLiteral("Agregar carpeta..."), [this] { add_folder(); });
+        addf->setObjectName(QStringLiteral("addFolder"));
+        auto* clear = _secondary_btn(files, QStringLiteral("Limpiar"), [this] { clear_files(); });
+        clear->setObjectName(QStringLiteral("clearFiles"));
+        brow->addWidget(add);
+        brow->addSpacing(6);
+        brow->addWidget(addf);
+        brow->addSpacing(6);
+        brow->addWidget(clear);
+        brow->addStretch();
+        static_cast<QVBoxLayout*>(files->layout())->addLayout(brow);
+
+        // Carpeta de salida
+        QWidget* out = _panel(content, QStringLiteral("Carpeta de salida"));
+        auto* orow = new QHBoxLayout;
+        orow->setSpacing(6);
+        out_dir_ = make_entry(out);
+        out_dir_->setObjectName(QStringLiteral("outDir"));
+        out_dir_->setText(QDir(QDir::homePath()).filePath(QStringLiteral("Documents")));
+        orow->addWidget(out_dir_, 1);
+        auto* browse = folder_button(out, [this] { choose_out_dir(); });
+        browse->setObjectName(QStringLiteral("chooseOutDir"));
+        orow->addWidget(browse);
+        auto* ol = static_cast<QVBoxLayout*>(out->layout());
+        ol->addLayout(orow);
+        ol->addSpacing(10);
+        auto* crow = new QHBoxLayout;
+        crow->setSpacing(16);
+        individual_ = new QCheckBox(QStringLiteral("Excel individual por PDF"), out);
+        individual_->setObjectName(QStringLiteral("individual"));
+        individual_->setChecked(true);
+        consolidated_ = new QCheckBox(QStringLiteral("Excel consolidado (todos los movimientos)"), out);
+        consolidated_->setObjectName(QStringLiteral("consolidated"));
+        consolidated_->setChecked(true);
+        crow->addWidget(individual_);
+        crow->addWidget(consolidated_);
+        crow->addStretch();
+        ol->addLayout(crow);
+        ol->addSpacing(10);
+        auto* brow2 = new QHBoxLayout;
+        brow2->setSpacing(0);
+        brow2->addWidget(body_label(out, QStringLiteral("Reconocimiento del banco:")));
+        brow2->addSpacing(8);
+        bank_ = make_combo(out, 28);
+        bank_->setObjectName(QStringLiteral("bank"));
+        bank_->addItem(_AUTO);
+        for (const auto& n : parser_names()) bank_->addItem(qs(n));
+        brow2->addWidget(bank_);
+        brow2->addSpacing(20);
+        brow2->addWidget(body_label(out, QString::fromUtf8("Contraseña del PDF:")));
+        brow2->addSpacing(8);
+        password_ = make_entry(out, 3);
+        password_->setObjectName(QStringLiteral("password"));
+        password_->setEchoMode(QLineEdit::Password);
+        password_->setFixedWidth(QFontMetrics(F_BODY()).averageCharWidth() * 18 + 10);
+        brow2->addWidget(password_);
+        brow2->addSpacing(6);
+        auto* hint = hint_label(out, QStringLiteral("(solo si vienen protegidos)"));
+        hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        brow2->addWidget(hint, 1);
+        ol->addLayout(brow2);
+
+        // Action row
+        auto* go = _primary_btn(content, QString::fromUtf8("Convertir a Excel →"), [this] { start(); });
+        go->setObjectName(QStringLiteral("convert"));
+        go->setStyleSheet(go->styleSheet() + QStringLiteral("QPushButton { padding-top: 9px; padding-bottom: 9px; }"));
+        v->addWidget(go);
+        v->addSpacing(12);
+
+        // Registro
+        QWidget* reg = _panel(content, QStringLiteral("Registro"));
+        auto* prow = new QHBoxLayout;
+        prow->setSpacing(10);
+        bar_ = new QProgressBar(reg);
+        bar_->setObjectName(QStringLiteral("progress"));
+        bar_->setRange(0, 100);
+        bar_->setValue(0);
+        bar_->setTextVisible(false);
+        bar_->setFixedHeight(14);
+        prow->addWidget(bar_, 1);
+        progress_label_ = new QLabel(reg);
+        progress_label_->setObjectName(QStringLiteral("progressLabel"));
+        progress_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        progress_label_->setFixedWidth(QFontMetrics(F_BODY()).averageCharWidth() * 18 + 4);
+        progress_label_->setStyleSheet(QStringLiteral("color: %1; background: transparent; %2").arg(C_MUTED, css_font(9)));
+        prow->addWidget(progress_label_);
+        auto* rl = static_cast<QVBoxLayout*>(reg->layout());
+        rl->addLayout(prow);
+        rl->addSpacing(8);
+        log_ = make_table(reg, QStringLiteral("Mensaje"), 680, 8);
+        log_->setObjectName(QStringLiteral("logTable"));
+        log_->setMinimumHeight(log_->maximumHeight() - 4 * 22);
+        log_->setMaximumHeight(QWIDGETSIZE_MAX);
+        rl->addWidget(log_, 1);
+        v->setStretchFactor(reg->parentWidget(), 1);
+        connect(log_, &QTableWidget::itemDoubleClicked, this, [](QTableWidgetItem* item) {
+            const QString path = item->data(Qt::UserRole).toString();
+            if (!path.isEmpty()) dialogs().abrir_con_sistema(path);
+        });
+    }
+
+    void append_file(const QString& path) {
+        if (paths_.contains(path)) return;
+        paths_.append(path);
+        int row = files_->rowCount();
+        files_->insertRow(row);
+        files_->setItem(row, 0, new QTableWidgetItem(path));
+    }
+
+    void add_files() {
+        QStringList chosen = _dialogo(window_, [this] {
+            return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+        });
+        for (const auto& p : chosen) append_file(p);
+    }
+
+    void add_folder() {
+        QString folder = _dialogo(window_, [this] {
+            return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta con PDFs (recursivo)"), QString());
+        });
+        if (folder.isEmpty()) return;
+        for (const auto& p : collect_pdfs(path_text(folder))) append_file(path_q(p));
+    }
+
+    void add_dropped(const QStringList& paths) {
+        for (const auto& p : paths) {
+            std::error_code ec;
+            std::string text = path_text(p);
+            if (fs::is_directory(text, ec)) {
+                for (const auto& f : collect_pdfs(text)) append_file(path_q(f));
+            } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+                append_file(p);
+            }
+        }
+    }
+
+    void clear_files() {
+        paths_.clear();
+        files_->setRowCount(0);
+    }
+
+    void choose_out_dir() {
+        QString folder = _dialogo(window_, [this] {
+            return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta de salida"), out_dir_->text());
+        });
+        if (!folder.isEmpty()) out_dir_->setText(folder);
+    }
+
+    // Appends a log line; `link` is opened by a double click on it.
+    int append_log(const QString& text, const QString& link = {}) {
+        int row = log_->rowCount();
+        log_->insertRow(row);
+        auto* item = new QTableWidgetItem(text);
+        if (!link.isEmpty()) item->setData(Qt::UserRole, link);
+        log_->setItem(row, 0, item);
+        log_->scrollToBottom();
+        return row;
+    }
+
+    void start() {
+        if (paths_.isEmpty()) {
+            dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
+                              QStringLiteral("Agrega al menos un PDF o una carpeta."));
+            return;
+        }
+        const bool ind = individual_->isChecked(), con = consolidated_->isChecked();
+        if (!ind && !con) {
+            dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
+                              QStringLiteral("Selecciona al menos un tipo de salida."));
+            return;
+        }
+        // The output folder is created by the job, off this thread: a slow or
+        // unreachable network folder never freezes the window, and a failure
+        // is reported like every other failure of the job.
+        const std::string out_dir = path_text(out_dir_->text().trimmed());
+        std::optional<std::string> banco;
+        if (bank_->currentText() != _AUTO) banco = utf8(bank_->currentText());
+        set_status_(QStringLiteral("Procesando..."));
+        const int total = int(paths_.size());
+        bar_->setMaximum(std::max(total, 1));
+        bar_->setValue(0);
+        progress_label_->setText(QStringLiteral("%1 de %2 archivos").arg(0).arg(total));
+
+        std::vector<std::string> pdfs;
+        for (const auto& p : paths_) pdfs.push_back(path_text(p));
+        std::optional<std::string> password;
+        QString pw = password_->text().trimmed();
+        if (!pw.isEmpty()) password = utf8(pw);
+
+        QPointer<ProcesarModulo> self(this);
+        auto post = [self](std::function<void(ProcesarModulo&)> fn) {
+            if (!self) return;
+            QMetaObject::invokeMethod(
+                self.data(), [self, fn = std::move(fn)] { if (self) fn(*self); }, Qt::QueuedConnection);
+        };
+        LogFn log = [post](const std::string& text) {
+            post([text](ProcesarModulo& m) { m.on_log(qs(text)); });
+        };
+        ProgressStepFn progress = [post](int done, int total) {
+            post([done, total](ProcesarModulo& m) { m.on_progress(done, total); });
+        };
+        DoneFn done = [post, out_dir](const std::vector<std::string>& esc, const std::vector<std::string>& prot) {
+            post([esc, prot, out_dir](ProcesarModulo& m) { m.on_done(esc, prot, out_dir); });
+        };
+        ConvertExtras extras;
+        extras.on_error = [post](const std::string& text) {
+            post([text](ProcesarModulo& m) { m.errors_.append(qs(text)); });
+        };
+        extras.on_written = [post](const std::string& pdf, const std::string& path) {
+            post([pdf, path](ProcesarModulo& m) { m.on_written(pdf, path); });
+        };
+        extras.worker_executable = g_worker_executable;
+        ++g_jobs;
+        std::thread([=] {
+            _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras);
+            --g_jobs;
+        }).detach();
+    }
+
+    void on_log(const QString& text) {
+        last_row_ = append_log(text);
+    }
+
+    void on_progress(int done, int total) {
+        bar_->setMaximum(std::max(total, 1));
+        bar_->setValue(done);
+        progress_label_->setText(QStringLiteral("%1 de %2 archivos").arg(done).arg(total));
+    }
+
+    void on_written(const std::string& pdf, const std::string& path) {
+        const QString target = path_q(path);
+        if (pdf.empty()) {
+            // The line just logged names it (the consolidated workbook or the folder).
+            if (last_row_ >= 0)
+                if (auto* item = log_->item(last_row_, 0)) item->setData(Qt::UserRole, target);
+            return;
+        }
+        // The progress line of that PDF: the latest one naming its file.
+        const QString name = path_q(fs::path(pdf).filename().string());
+        for (int row = log_->rowCount() - 1; row >= 0; --row) {
+            auto* item = log_->item(row, 0);
+            if (!item || !item->data(Qt::UserRole).toString().isEmpty()) continue;
+            const QString t = item->text();
+            if (t.startsWith(QLatin1Char('[')) && t.contains(QStringLiteral(" %1  (validación").arg(name))) {
+                item->setData(Qt::UserRole, target);
+                break;
+            }
+        }
+    }
+
+    void on_done(const std::vector<std::string>& esc, const std::vector<std::string>& prot, const std::string& out_dir) {
+        bool wrote = false;
+        for (int row = 0; row < log_->rowCount(); ++row)
+            if (auto* item = log_->item(row, 0); item && item->text() == QStringLiteral("Excel guardados en: %1").arg(path_q(out_dir)))
+                wrote = true;
+        set_status_(wrote ? QString::fromUtf8("Listo — Excel guardados en %1").arg(path_q(out_dir)) : QStringLiteral("Listo"));
+        auto list = [](const std::vector<std::string>& names) {
+            QString s;
+            for (const auto& n : names) s += QString::fromUtf8("  • %1\n").arg(qs(n));
+            s.chop(1);
+            return s;
+        };
+        if (!esc.empty())
+            dialogs().mensaje(window_, BoxKind::Aviso, QString::fromUtf8("%1 — PDFs escaneados").arg(APP_NAME_Q),
+                              QString::fromUtf8("%1 PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron:\n\n%2\n\n"
+                                                "Estos archivos requieren OCR previo. El resto se procesó normalmente y "
+                                                "los omitidos quedaron listados en la hoja 'Resumen' del consolidado.")
+                                  .arg(esc.size())
+                                  .arg(list(esc)));
+        if (!prot.empty())
+            dialogs().mensaje(window_, BoxKind::Aviso, QString::fromUtf8("%1 — PDFs protegidos").arg(APP_NAME_Q),
+                              QString::fromUtf8("%1 PDF(s) están protegidos con contraseña y NO se convirtieron:\n\n%2\n\n"
+                                                "Escribe la contraseña en el campo 'Contraseña del PDF' y vuelve a "
+                                                "convertir. Suele ser el RFC o el número de cliente, según el banco.")
+                                  .arg(prot.size())
+                                  .arg(list(prot)));
+        if (!errors_.isEmpty()) {
+            QStringList errors = errors_;
+            errors_.clear();
+            dialogs().mensaje(window_, BoxKind::Error, QString::fromUtf8("%1 — Error").arg(APP_NAME_Q),
+                              errors.join(QStringLiteral("\n\n")));
+        }
+    }
+
+    QWidget* window_;
+    SetStatus set_status_;
+    QStringList paths_;
+    QTableWidget* files_ = nullptr;
+    QTableWidget* log_ = nullptr;
+    QLineEdit* out_dir_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QCheckBox* individual_ = nullptr;
+    QCheckBox* consolidated_ = nullptr;
+    QComboBox* bank_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QLabel* progress_label_ = nullptr;
+    QStringList errors_;
+    int last_row_ = -1;
+};
+
+}  // namespace
+
+void _build_procesar_modulo(QWidget* parent, SetStatus set_status) {
+    new ProcesarModulo(parent, std::move(set_status));
+}
+
+}  // namespace quelmora::gui

@@ -1,0 +1,37 @@
+// Widgets of the module windows in the desktop look: one-column tables, text
+// fields, drop-down lists, labels, the "..." folder button, and file drops.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+namespace quelmora::gui {
+
+// A table with the given column headings (widths in pixels), `rows` rows high,
+// headings only (no row numbers), whole rows selected.
+QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QList<int>& widths, int rows);
+inline QTableWidget* make_table(QWidget* parent, const QString& heading, int width, int rows) {
+    return make_table(parent, QStringList{heading}, QList<int>{width}, rows);
+}
+// Flat text field with a 1-px border on white; `extra` pixels of inner height.
+QLineEdit* make_entry(QWidget* parent, int extra = 4);
+// Read-only drop-down list `chars` characters wide.
+QComboBox* make_combo(QWidget* parent, int chars);
+QLabel* body_label(QWidget* parent, const QString& text);
+QLabel* hint_label(QWidget* parent, const QString& text);
+// The "..." button beside a folder field.
+QPushButton* folder_button(QWidget* parent, std::function<void()> command);
+// Dropping files or folders from the file manager onto `target` hands their
+// local paths to `on_drop`.
+void accept_drops(QWidget* target, std::function<void(const QStringList& paths)> on_drop);
+
+}  // namespace quelmora::gui
