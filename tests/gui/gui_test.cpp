@@ -127,7 +127,8 @@ private slots:
         QStringList nav;
         for (auto* b : root->findChildren<QPushButton*>("navBtn")) nav << b->text();
         QCOMPARE(nav, (QStringList{QString::fromUtf8("🚀  Procesar PDFs a Excel"),
-                                   QString::fromUtf8("🗂  Clasificar estados de cuenta")}));
+                                   QString::fromUtf8("🗂  Clasificar estados de cuenta"),
+                                   QString::fromUtf8("⭮  Buscar actualizaciones")}));
         // Two cards in the first two of three equal columns of one row.
         auto cards = root->findChildren<QFrame*>("card");
         QCOMPARE(cards.size(), 2);
