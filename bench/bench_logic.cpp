@@ -1,4 +1,5 @@
-// Benchmarks of movement typing, validation and the holder-name rule.
+// Benchmarks of movement typing, validation, the diagnosis of a break, the
+// CSV and OFX texts and the holder-name rule.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,7 +7,9 @@
 
 #include "core/dates.h"
 #include "parsers/titular.h"
+#include "export/exports.h"
 #include "pipeline/classify.h"
+#include "pipeline/diagnose.h"
 #include "pipeline/validate.h"
 
 namespace {
@@ -54,6 +57,33 @@ void BM_Validate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Validate)->Arg(100)->Arg(2000);
+
+// The worst case of the diagnosis: one movement missing and no printed running
+// balance, so every movement of the account is a candidate (twins are looked
+// for among all movements).
+void BM_DiagnoseWholeAccountWindow(benchmark::State& state) {
+    auto s = statement_with(int(state.range(0)));
+    auto& movs = s.cuentas[0].movimientos;
+    for (auto& t : movs) t.saldo.reset();
+    movs.erase(movs.begin() + std::ptrdiff_t(movs.size() / 2));
+    for (auto _ : state) benchmark::DoNotOptimize(quelmora::diagnose(s));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DiagnoseWholeAccountWindow)->Arg(100)->Arg(2000);
+
+void BM_CsvText(benchmark::State& state) {
+    auto s = statement_with(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(quelmora::csv_text(s));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CsvText)->Arg(2000);
+
+void BM_OfxText(benchmark::State& state) {
+    auto s = statement_with(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(quelmora::ofx_text(s));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OfxText)->Arg(2000);
 
 void BM_TitularProbable(benchmark::State& state) {
     std::vector<quelmora::pdf::Line> lines;

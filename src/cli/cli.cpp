@@ -1,5 +1,6 @@
 // The command-line converter: inputs, batch conversion, workbooks, summary.
 #include "cli/cli.h"
+#include "cli/report.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--formato FORMATOS]\n"
     "                [inputs ...]\n";
 
 constexpr const char* kHelpBody =
@@ -51,11 +53,13 @@ constexpr const char* kHelpBody =
     "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
     "                        así)\n"
     "  --bancos              Lista los bancos soportados y termina\n"
-    "  --version             Muestra la versión y termina\n";
+    "  --version             Muestra la versión y termina\n"
+    "  --formato FORMATOS    Formatos de los archivos individuales, separados por\n"
+    "                        comas: xlsx, csv, ofx (default: xlsx)\n";
 
 struct Options {
     std::vector<std::string> inputs;
-    std::optional<std::string> output, output_dir, consolidado, banco, password;
+    std::optional<std::string> output, output_dir, consolidado, banco, password, formato;
     std::optional<int> workers;
     bool solo_consolidado = false;
     bool bancos = false;
@@ -89,7 +93,7 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
                 static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
                                                                "--consolidado", "--solo-consolidado", "-j",
                                                                "--workers", "--banco", "--password", "--bancos",
-                                                               "--version"};
+                                                               "--version", "--formato"};
                 std::string name = a.substr(0, a.find('='));
                 if (std::find(known.begin(), known.end(), name) == known.end()) extras += (extras.empty() ? "" : " ") + a;
             }
@@ -108,7 +112,8 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
         std::string msg = e.what();
         for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{
                  {"--output-dir", "-d/--output-dir"}, {"--output", "-o/--output"}, {"--consolidado", "--consolidado"},
-                 {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"}})
+                 {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"},
+                 {"--formato", "--formato"}})
             if (msg.find(opt) != std::string::npos) return "argumento " + shown + ": se esperaba un valor";
         return "falta el valor de una opción";
     }
@@ -156,6 +161,13 @@ int run(const Options& o) {
     if (o.output && pdfs.size() > 1)
         return usage_error("--output solo puede usarse con un único PDF; usa --output-dir para lotes.");
     if (o.solo_consolidado && !o.consolidado) return usage_error("--solo-consolidado requiere --consolidado ARCHIVO.xlsx");
+    Formatos formatos;
+    if (o.formato) {
+        std::string error;
+        auto f = parse_formatos(*o.formato, error);
+        if (!f) return usage_error(error);
+        formatos = *f;
+    }
 
     std::optional<std::string> out_dir;
     if (o.output_dir) {
@@ -182,7 +194,8 @@ int run(const Options& o) {
         else status = 1;
     }
 
-    if (!o.solo_consolidado) {
+    const bool individuales = (!o.solo_consolidado && formatos.xlsx) || formatos.csv || formatos.ofx;
+    if (individuales) {
         std::map<std::string, fs::path> targets;
         if (!o.output && out_dir) {
             std::vector<std::string> paths;
@@ -194,12 +207,13 @@ int run(const Options& o) {
             if (o.output) target = expand_user(*o.output);
             else if (out_dir) target = targets.at(clave_de_ruta(r->pdf));
             else target = fs::path(r->pdf).replace_extension(".xlsx");
-            try {
-                export_statement(*r->statement, target, r->validation);
-            } catch (const std::exception& e) {
-                std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
-                status = 1;
-            }
+            if (!o.solo_consolidado && formatos.xlsx) try {
+                    export_statement(*r->statement, target, r->validation);
+                } catch (const std::exception& e) {
+                    std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
+                    status = 1;
+                }
+            if (!write_other_formats(*r, target, formatos, std::cerr)) status = 1;
         }
     }
 
@@ -231,8 +245,10 @@ int run(const Options& o) {
     std::cout << "\nProcesados: " << converted.size() << "/" << results.size() << " OK";
     if (!flagged.empty()) std::cout << ", " << flagged.size() << " con validación media/baja";
     std::cout << "\n";
-    for (auto* r : flagged)
+    for (auto* r : flagged) {
         for (const auto& issue : r->validation->issues()) std::cout << "  ⚠ " << file_name(r->pdf) << ": " << issue << "\n";
+        print_diagnosis(std::cout, *r);
+    }
 
     std::vector<const ProcessedFile*> scanned;
     for (const auto& r : results)
@@ -242,6 +258,7 @@ int run(const Options& o) {
                   << " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n";
         for (auto* r : scanned) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
     }
+    print_continuity(std::cout, results);
     std::cout.flush();
     return status;
 }
@@ -262,6 +279,7 @@ int main(const std::vector<std::string>& args) {
     app.add_option("--password", o.password);
     app.add_flag("--bancos", o.bancos);
     app.add_flag("--version", o.version);
+    app.add_option("--formato", o.formato);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

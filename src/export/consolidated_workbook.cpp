@@ -10,6 +10,7 @@
 #include "export/workbook.h"
 #include "export/workbook_common.h"
 #include "export/xlsx_writer.h"
+#include "pipeline/continuity.h"
 
 namespace quelmora {
 namespace {
@@ -19,6 +20,7 @@ using xlsx::Sheet;
 constexpr char kTitle[] = "Quelmora — Consolidado de estados de cuenta";
 constexpr char kSummarySheet[] = "Resumen";
 constexpr char kMovementsSheet[] = "Movimientos";
+constexpr char kContinuitySheet[] = "Continuidad";
 constexpr char kCuadra[] = "✔ cuadra";
 constexpr char kNoProcesado[] = "✗ NO PROCESADO";
 constexpr int kSummaryHeaderRow = 3;
@@ -122,6 +124,7 @@ void write_summary(xlsx::Book& book, const std::vector<EstadoValidado>& results,
     for (const ArchivoOmitido& skipped : omitidos) write_skipped_row(s, st, skipped, ++row);
     s.widths({42, 10, 28, 14, 24, 16, 16, 8, 16, 16, 18, 60});
     s.freeze_rows(kSummaryHeaderRow + 1);
+    s.repeat_rows(1, kSummaryHeaderRow);
     s.filter(kSummaryHeaderRow, 'A', row, 'L');
 }
 
@@ -171,7 +174,36 @@ void write_movement_sheet(xlsx::Book& book, std::string_view name, const std::ve
         if (include(r)) write_movement_row(s, st, r, ++row);
     s.widths({12, 10, 14, 26, 80, 14, 16, 15, 15, 16, 40});
     s.freeze_rows(2);
+    s.repeat_rows(1, 1);
     if (row > 1) s.filter(1, 'A', row, 'K');
+}
+
+// After the movement sheets: one row per account and month, in bank, account
+// and month order, with the months missing between two statements.
+void write_continuity_sheet(xlsx::Book& book, const std::vector<EstadoValidado>& results) {
+    std::vector<const Statement*> statements;
+    for (const auto& result : results) statements.push_back(&result.first);
+    const Continuidad c = continuidad(statements);
+    Sheet s = book.add_sheet(kContinuitySheet);
+    const xlsx::Styles& st = book.styles();
+    s.header_row(1, {"Banco", "Cuenta", "Producto", "Periodo", "Saldo anterior", "Saldo final", "Estado", "Archivo"});
+    int row = 1;
+    for (const FilaContinuidad& f : c.filas) {
+        ++row;
+        s.text(row, 'A', f.banco, st.border);
+        s.text(row, 'B', f.cuenta, st.border);
+        s.text(row, 'C', f.producto, st.border);
+        s.text(row, 'D', f.periodo, st.border);
+        s.money(row, 'E', f.saldo_anterior, st.money_border);
+        s.money(row, 'F', f.saldo_final, st.money_border);
+        const bool fine = f.situacion == Situacion::continuo || f.situacion == Situacion::sin_comparar;
+        s.text(row, 'G', f.estado, fine ? st.success_border : st.failure_border);
+        s.text(row, 'H', f.archivo, st.border);
+    }
+    s.widths({12, 20, 26, 10, 16, 16, 52, 40});
+    s.freeze_rows(2);
+    s.repeat_rows(1, 1);
+    if (row > 1) s.filter(1, 'A', row, 'H');
 }
 
 }  // namespace
@@ -187,6 +219,7 @@ std::filesystem::path export_consolidated(const std::vector<EstadoValidado>& res
     for (const auto& result : results) bancos.insert(result.first.banco);
     for (const std::string& banco : bancos)
         write_movement_sheet(book, banco, rows, [&](const MovementRow& r) { return r.statement->banco == banco; });
+    write_continuity_sheet(book, results);
     book.save();
     return output_path;
 }

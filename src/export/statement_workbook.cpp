@@ -7,6 +7,7 @@
 #include "export/workbook.h"
 #include "export/workbook_common.h"
 #include "export/xlsx_writer.h"
+#include "pipeline/diagnose.h"
 
 namespace quelmora {
 namespace {
@@ -48,11 +49,21 @@ void write_account_table(Sheet& s, const xlsx::Styles& st, const Statement& stat
     }
 }
 
-void write_observations(Sheet& s, const xlsx::Styles& st, const ValidationResult& v, int row) {
+// Gives the last row written, or 0 when there are no issues.
+int write_observations(Sheet& s, const xlsx::Styles& st, const ValidationResult& v, int row) {
     std::vector<std::string> issues = export_detail::prefixed_issues(v);
-    if (issues.empty()) return;
+    if (issues.empty()) return 0;
     s.text(row, 'A', "Observaciones de validación:", st.bold);
     for (const std::string& issue : issues) s.text(++row, 'A', issue, st.warning);
+    return row;
+}
+
+// Below the observations, one empty row apart: the likely cause of each break.
+void write_diagnosis(Sheet& s, const xlsx::Styles& st, const Statement& statement, int row) {
+    std::vector<std::string> lines = diagnosis_lines(statement);
+    if (lines.empty()) return;
+    s.text(row, 'A', "Diagnóstico:", st.bold);
+    for (const std::string& line : lines) s.text(++row, 'A', line, st.warning);
 }
 
 void write_summary(xlsx::Book& book, const Statement& statement, const std::optional<ValidationResult>& v) {
@@ -68,8 +79,12 @@ void write_summary(xlsx::Book& book, const Statement& statement, const std::opti
     }
     const int header_row = int(labels.size()) + 5;
     write_account_table(s, st, statement, header_row);
-    if (v) write_observations(s, st, *v, header_row + int(statement.cuentas.size()) + 2);
+    if (v) {
+        int last = write_observations(s, st, *v, header_row + int(statement.cuentas.size()) + 2);
+        if (last) write_diagnosis(s, st, statement, last + 2);
+    }
     s.widths({40, 18, 22, 18, 18, 10});
+    s.repeat_rows(1, 1);
 }
 
 std::string account_sheet_name(const Account& a) {
@@ -110,6 +125,7 @@ void write_account_sheet(xlsx::Book& book, const Account& a) {
     write_totals(s, st, a, row);
     s.widths({13, 80, 14, 16, 15, 15, 16});
     s.freeze_rows(kMovementHeaderRow + 1);
+    s.repeat_rows(1, kMovementHeaderRow);
     s.filter(kMovementHeaderRow, 'A', kMovementHeaderRow + int(a.movimientos.size()), 'G');
 }
 

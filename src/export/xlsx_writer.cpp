@@ -50,6 +50,16 @@ void check(lxw_error err, const char* what) {
         throw ExportError(std::string("Error al preparar el libro de Excel (") + what + "): " + lxw_strerror(err));
 }
 
+// How every sheet prints: landscape, one page wide (as many tall as needed),
+// the page number and count centred in the footer.
+constexpr char kFooter[] = "&CPágina &P de &N";
+
+void set_page_setup(lxw_worksheet* ws) {
+    worksheet_set_landscape(ws);
+    worksheet_fit_to_pages(ws, 1, 0);
+    check(worksheet_set_footer(ws, kFooter), "pie de página");
+}
+
 std::string save_failure_reason(lxw_error err) {
     switch (err) {
         case LXW_ERROR_CREATING_XLSX_FILE:
@@ -164,6 +174,10 @@ void Sheet::filter(int first_row, char first_col, int last_row, char last_col) {
           "filtro");
 }
 
+void Sheet::repeat_rows(int first_row, int last_row) {
+    check(worksheet_repeat_rows(ws_, row_index(first_row), row_index(last_row)), "filas repetidas al imprimir");
+}
+
 Book::Book(std::filesystem::path target) : target_(std::move(target)) {
     std::filesystem::path folder = target_.parent_path();
     std::error_code ec;
@@ -192,6 +206,7 @@ Sheet Book::add_sheet(std::string_view proposed) {
     std::string name = names_.take(proposed);
     lxw_worksheet* ws = workbook_add_worksheet(wb_, name.c_str());
     if (!ws) throw ExportError("No se pudo crear la hoja \"" + name + "\" del libro de Excel");
+    set_page_setup(ws);
     return Sheet(ws, styles_);
 }
 

@@ -81,6 +81,8 @@ public:
     // Rows above `first_scrolling_row` stay in view.
     void freeze_rows(int first_scrolling_row);
     void filter(int first_row, char first_col, int last_row, char last_col);
+    // Rows printed at the top of every page (the title block and the headings).
+    void repeat_rows(int first_row, int last_row);
 
 private:
     lxw_worksheet* ws_;
@@ -98,7 +100,8 @@ public:
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
-    // A new sheet under the safe, unused form of `proposed`.
+    // A new sheet under the safe, unused form of `proposed`. Every sheet prints
+    // landscape, fitted to one page wide, with "Página n de m" in the footer.
     Sheet add_sheet(std::string_view proposed);
     const Styles& styles() const { return styles_; }
     // Writes the file; throws ExportError (and leaves no temporary file) on failure.

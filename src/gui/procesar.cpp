@@ -26,7 +26,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
+#include "export/exports.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
 #include "gui/dialogs.h"
@@ -34,6 +36,7 @@
 #include "gui/widgets.h"
 #include "parsers/base.h"
 #include "pipeline/batch.h"
+#include "pipeline/diagnose.h"
 
 namespace quelmora::gui {
 namespace {
@@ -116,6 +119,9 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
         bo.progress = [&](const ProcessedFile& r, int done, int total) {
             if (on_progress) on_progress(done, total);
             log(progress_line(r, done, total));
+            // Why a statement does not balance, right under its line.
+            if (r.ok() && r.validation && r.validation->nivel != "alta")
+                for (const auto& line : diagnosis_lines(*r.statement)) log("    ↳ " + line);
         };
         results = process_batch(pdf_paths, bo);
     } catch (const std::exception& e) {
@@ -141,10 +147,10 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
             hold.lock();
         }
 
+        std::vector<std::string> converted_paths;
+        for (auto* r : converted) converted_paths.push_back(r->pdf);
+        const auto targets = rutas_de_salida(converted_paths, out_dir);
         if (individuales) {
-            std::vector<std::string> paths;
-            for (auto* r : converted) paths.push_back(r->pdf);
-            auto targets = rutas_de_salida(paths, out_dir);
             for (auto* r : converted) {
                 try {
                     fs::path target = targets.at(clave_de_ruta(r->pdf));
@@ -156,6 +162,24 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
                 }
             }
             log("Excel individuales: " + std::to_string(converted.size()) + " archivo(s) en " + out_dir);
+        }
+
+        // Files for other programs, named like the workbooks.
+        for (const auto& [wanted, ext, label] : {std::tuple{extras.csv, ".csv", "CSV"}, std::tuple{extras.ofx, ".ofx", "OFX"}}) {
+            if (!wanted) continue;
+            int n = 0;
+            for (auto* r : converted) {
+                try {
+                    fs::path target = fs::path(targets.at(clave_de_ruta(r->pdf))).replace_extension(ext);
+                    if (std::string(ext) == ".csv") export_csv(*r->statement, target);
+                    else export_ofx(*r->statement, target);
+                    ++n;
+                    wrote_any = true;
+                } catch (const std::exception& e) {
+                    log("  ERROR exportando " + file_name(r->pdf) + " (" + label + "): " + e.what());
+                }
+            }
+            log(std::string(label) + ": " + std::to_string(n) + " archivo(s) en " + out_dir);
         }
 
         if (consolidado && !converted.empty()) {
@@ -196,7 +220,7 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
     if (review > 0) summary += " — " + std::to_string(review) + " requieren revisión (ver hoja Resumen)";
     log(summary);
     if (wrote_any) {
-        log("Excel guardados en: " + out_dir);
+        log("Archivos guardados en: " + out_dir);
         written("", out_dir);
     }
     on_done(escaneados, protegidos);
@@ -276,6 +300,17 @@ private:
         crow->addWidget(consolidated_);
         crow->addStretch();
         ol->addLayout(crow);
+        ol->addSpacing(6);
+        auto* frow = new QHBoxLayout;
+        frow->setSpacing(16);
+        csv_ = new QCheckBox(QStringLiteral("CSV por PDF"), out);
+        csv_->setObjectName(QStringLiteral("csv"));
+        ofx_ = new QCheckBox(QStringLiteral("OFX por PDF (programas contables)"), out);
+        ofx_->setObjectName(QStringLiteral("ofx"));
+        frow->addWidget(csv_);
+        frow->addWidget(ofx_);
+        frow->addStretch();
+        ol->addLayout(frow);
         ol->addSpacing(10);
         auto* brow2 = new QHBoxLayout;
         brow2->setSpacing(0);
@@ -404,7 +439,7 @@ private:
             return;
         }
         const bool ind = individual_->isChecked(), con = consolidated_->isChecked();
-        if (!ind && !con) {
+        if (!ind && !con && !csv_->isChecked() && !ofx_->isChecked()) {
             dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
                               QStringLiteral("Selecciona al menos un tipo de salida."));
             return;
@@ -450,6 +485,8 @@ private:
             post([pdf, path](ProcesarModulo& m) { m.on_written(pdf, path); });
         };
         extras.worker_executable = g_worker_executable;
+        extras.csv = csv_->isChecked();
+        extras.ofx = ofx_->isChecked();
         ++g_jobs;
         std::thread([=] {
             _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras);
@@ -491,9 +528,9 @@ private:
     void on_done(const std::vector<std::string>& esc, const std::vector<std::string>& prot, const std::string& out_dir) {
         bool wrote = false;
         for (int row = 0; row < log_->rowCount(); ++row)
-            if (auto* item = log_->item(row, 0); item && item->text() == QStringLiteral("Excel guardados en: %1").arg(path_q(out_dir)))
+            if (auto* item = log_->item(row, 0); item && item->text() == QStringLiteral("Archivos guardados en: %1").arg(path_q(out_dir)))
                 wrote = true;
-        set_status_(wrote ? QString::fromUtf8("Listo — Excel guardados en %1").arg(path_q(out_dir)) : QStringLiteral("Listo"));
+        set_status_(wrote ? QString::fromUtf8("Listo — Archivos guardados en %1").arg(path_q(out_dir)) : QStringLiteral("Listo"));
         auto list = [](const std::vector<std::string>& names) {
             QString s;
             for (const auto& n : names) s += QString::fromUtf8("  • %1\n").arg(qs(n));
@@ -531,6 +568,8 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* individual_ = nullptr;
     QCheckBox* consolidated_ = nullptr;
+    QCheckBox* csv_ = nullptr;
+    QCheckBox* ofx_ = nullptr;
     QComboBox* bank_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* progress_label_ = nullptr;

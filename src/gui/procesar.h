@@ -27,6 +27,9 @@ struct ConvertExtras {
     std::function<void(const std::string& pdf, const std::string& ruta)> on_written;
     // The executable started as a batch worker (tests); empty: this program.
     std::string worker_executable;
+    // Also a CSV and/or an OFX file per converted PDF, beside its workbook.
+    bool csv = false;
+    bool ofx = false;
 };
 
 // The conversion job: converts every PDF on worker processes, writes the

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
+#include "pdf/glyphs.h"
 #include "pdf/mupdf_reader.h"
 
 namespace quelmora::pdf {
@@ -114,6 +115,9 @@ struct Document::Impl {
     OpenOptions options;
     detail::FontTable fonts;
     int pages = 0;
+    std::size_t last_glyphs = 0;  // characters of the page read last, to size the next
+
+    detail::GlyphPage read(int number);
 
     Impl() {
         ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
@@ -139,6 +143,7 @@ Document Document::open(const std::string& path, OpenOptions options) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw PdfError("No se pudo abrir el PDF: no existe el archivo " + path);
+    detail::release_kept_lines(path);
     const std::string password = registered_password(path);
     auto impl = std::make_unique<Impl>();
     impl->options = options;
@@ -156,17 +161,21 @@ Document Document::open(const std::string& path, OpenOptions options) {
 
 int Document::page_count() const { return impl_->pages; }
 
-Page Document::page(int number) {
-    if (number < 1 || number > impl_->pages)
-        throw PdfError("El PDF no tiene la página " + std::to_string(number));
-    Page page;
+detail::GlyphPage Document::Impl::read(int number) {
+    if (number < 1 || number > pages) throw PdfError("El PDF no tiene la página " + std::to_string(number));
+    detail::GlyphPage page;
     page.number = number;
+    page.glyphs.reserve(last_glyphs + last_glyphs / 8);
+    page.text.reserve(last_glyphs + last_glyphs / 4);
     std::string error;
-    detail::PageReadOptions options{impl_->options.raw_type3_codes};
-    if (!detail::read_page(impl_->ctx, impl_->doc, number - 1, options, impl_->fonts, page, error))
+    detail::PageReadOptions read_options{options.raw_type3_codes};
+    if (!detail::read_page(ctx, doc, number - 1, read_options, fonts, page, error))
         throw PdfError("No se pudo leer la página " + std::to_string(number) + " del PDF: " + error);
+    last_glyphs = page.glyphs.size();
     return page;
 }
+
+Page Document::page(int number) { return detail::to_page(impl_->read(number), impl_->fonts.names); }
 
 const std::vector<FontInfo>& Document::fonts() const { return impl_->fonts.infos; }
 
@@ -206,4 +215,11 @@ std::vector<EmbeddedFont> Document::composite_font_programs(int number) {
     return found;
 }
 
+namespace detail {
+
+GlyphPage DocumentAccess::glyph_page(Document& doc, int number) { return doc.impl_->read(number); }
+
+const FontNames& DocumentAccess::names(const Document& doc) { return doc.impl_->fonts.names; }
+
+}  // namespace detail
 }  // namespace quelmora::pdf

@@ -11,6 +11,10 @@
 
 namespace quelmora::pdf {
 
+namespace detail {
+struct DocumentAccess;
+}
+
 // One drawn character, in content-stream order. Points from the page's
 // top-left corner. `text` may be rewritten before words are taken.
 struct Char {
@@ -95,6 +99,7 @@ public:
     std::vector<EmbeddedFont> composite_font_programs(int number);
 
 private:
+    friend struct detail::DocumentAccess;
     struct Impl;
     explicit Document(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <cstdio>
 #include <string_view>
 
-#include "core/unicode.h"
 
 namespace quelmora::pdf::detail {
 namespace {
@@ -85,13 +84,14 @@ struct ReadState {
     fz_context* ctx = nullptr;
     PageReadOptions options;
     FontTable* fonts = nullptr;
-    Page* page = nullptr;
+    GlyphPage* page = nullptr;
     OriginalOps ops;
     TextState text;
     std::vector<TextState> saved;             // q/Q
     float drift = 0;  // declared minus MuPDF advances since the last text positioning (text space)
     std::vector<pdf_obj*> resources;          // page, then nested forms
-    std::deque<QueuedGlyph> queue;
+    std::vector<QueuedGlyph> queue;  // waiting from queue_head on
+    std::size_t queue_head = 0;
     const fz_text* last_text = nullptr;       // kept, to count a text once
 };
 
@@ -184,7 +184,7 @@ void load_widths(fz_context* ctx, pdf_obj* dict, LoadedFont& f) {
 // Declared width of `cid` (1/1000 em), or MuPDF's when the font declares none.
 float declared_width(const LoadedFont* f, int cid, float mupdf_width) {
     if (!f || !f->has_widths) return mupdf_width;
-    if (f->info.subtype == "Type0") {
+    if (f->composite) {
         auto it = f->cid_widths.find(cid);
         return it == f->cid_widths.end() ? f->default_width : it->second;
     }
@@ -210,6 +210,8 @@ int register_font(ReadState& st, const char* name, pdf_font_desc* desc) {
     f.info.type3 = f.info.subtype == "Type3" || (desc->font && fz_font_t3_procs(ctx, desc->font));
     f.descent = font_descent(ctx, dict, f.info.subtype, f.info.base_font);
     load_widths(ctx, dict, f);
+    f.composite = f.info.subtype == "Type0";
+    f.name = st.fonts->names.intern(f.info.base_font);
     int index = static_cast<int>(st.fonts->fonts.size());
     st.fonts->infos.push_back(f.info);
     st.fonts->fonts.push_back(std::move(f));
@@ -244,6 +246,10 @@ void queue_string(ReadState& st, const unsigned char* buf, size_t len) {
         g.width = width * 0.001f;
         g.offset = em != 0 ? st.drift / em : 0;
         g.font_index = index;
+        if (st.queue_head == st.queue.size()) {  // all taken: start the queue again
+            st.queue.clear();
+            st.queue_head = 0;
+        }
         st.queue.push_back(g);
         if (desc->wmode == 0) st.drift += (width - mupdf_width) * 0.001f * em;
     }
@@ -379,9 +385,8 @@ void install_hooks(pdf_processor* proc, ReadState& st) {
 // The queued glyph for a device item: glyphs whose text never reached the
 // device are skipped by matching font and glyph.
 bool next_glyph(ReadState& st, fz_font* font, int gid, QueuedGlyph& out) {
-    while (!st.queue.empty()) {
-        QueuedGlyph g = st.queue.front();
-        st.queue.pop_front();
+    while (st.queue_head < st.queue.size()) {
+        const QueuedGlyph& g = st.queue[st.queue_head++];
         if (g.font == font && g.gid == gid) {
             out = g;
             return true;
@@ -390,10 +395,46 @@ bool next_glyph(ReadState& st, fz_font* font, int gid, QueuedGlyph& out) {
     return false;
 }
 
-std::string char_text(const ReadState& st, const QueuedGlyph& g, bool type3, int ucs) {
-    if (type3 && st.options.raw_type3_codes) return unicode::encode(char32_t(0xE000 + (g.code & 0xFF)));
-    if (ucs == FZ_REPLACEMENT_CHARACTER || ucs < 0) return "(cid:" + std::to_string(g.cid) + ")";
-    return unicode::encode(char32_t(ucs));
+// UTF-8 of one code point into `out` (room for 4 bytes); gives the length.
+// The same bytes as unicode::encode: values beyond U+10FFFF become U+FFFD.
+std::size_t utf8_of(char32_t cp, char* out) {
+    if (cp > 0x10FFFF) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// The character's text, written into `buf` (room for "(cid:" and any int).
+std::string_view char_text(const ReadState& st, const QueuedGlyph& g, bool type3, int ucs, char (&buf)[24]) {
+    if (type3 && st.options.raw_type3_codes) return {buf, utf8_of(char32_t(0xE000 + (g.code & 0xFF)), buf)};
+    if (ucs == FZ_REPLACEMENT_CHARACTER || ucs < 0) {
+        int n = std::snprintf(buf, sizeof buf, "(cid:%d)", g.cid);
+        return {buf, static_cast<std::size_t>(n)};
+    }
+    return {buf, utf8_of(char32_t(ucs), buf)};
+}
+
+// The handle of a font that the hooks did not announce, by MuPDF's name for it.
+int unknown_font_name(ReadState& st, fz_font* font) {
+    const char* name = fz_font_name(st.ctx, font);
+    return st.fonts->names.intern(name ? name : "");
 }
 
 void add_char(ReadState& st, const fz_text_span* span, const fz_text_item& item, fz_matrix ctm) {
@@ -413,19 +454,20 @@ void add_char(ReadState& st, const fz_text_span* span, const fz_text_item& item,
     fz_point p0 = fz_transform_point_xy(g.offset, descent, m);
     fz_point p1 = fz_transform_point_xy(g.offset + g.width, descent + 1, m);
 
-    Char c;
-    c.type3 = font ? font->info.type3 : fz_font_t3_procs(st.ctx, span->font) != nullptr;
-    c.text = char_text(st, g, c.type3, item.ucs);
-    c.fontname = font ? font->info.base_font : fz_font_name(st.ctx, span->font);
+    Glyph c;
+    const bool type3 = font ? font->info.type3 : fz_font_t3_procs(st.ctx, span->font) != nullptr;
+    char buf[24];
+    std::string_view text = char_text(st, g, type3, item.ucs, buf);
+    c.name = font ? font->name : unknown_font_name(st, span->font);
     c.x0 = std::min(p0.x, p1.x);
     c.x1 = std::max(p0.x, p1.x);
     c.top = std::min(p0.y, p1.y);
     c.bottom = std::max(p0.y, p1.y);
-    c.size = c.bottom - c.top;
-    c.upright = m.a * m.d < 0 && m.b * m.c >= 0;  // device space has y downwards
+    const bool upright = m.a * m.d < 0 && m.b * m.c >= 0;  // device space has y downwards
+    c.flags = static_cast<std::uint8_t>((upright ? Glyph::UPRIGHT : 0) | (type3 ? Glyph::TYPE3 : 0));
     c.code = g.code;
     c.font = font ? g.font_index : -1;
-    st.page->chars.push_back(std::move(c));
+    st.page->add(c, text);
 }
 
 void add_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -439,8 +481,9 @@ void add_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ct
             const fz_text_item& item = span->items[i];
             if (item.gid >= 0) {
                 add_char(st, span, item, ctm);
-            } else if (!st.page->chars.empty() && item.ucs > 0 && !raw3) {
-                st.page->chars.back().text += unicode::encode(char32_t(item.ucs));  // one glyph, several letters
+            } else if (!st.page->glyphs.empty() && item.ucs > 0 && !raw3) {
+                char buf[4];
+                st.page->extend_last({buf, utf8_of(char32_t(item.ucs), buf)});  // one glyph, several letters
             }
         }
     }
@@ -600,10 +643,11 @@ void FontTable::drop(fz_context* ctx) {
     fonts.clear();
     infos.clear();
     by_desc.clear();
+    names = FontNames();
 }
 
 bool read_page(fz_context* ctx, pdf_document* doc, int index, const PageReadOptions& options, FontTable& fonts,
-               Page& out, std::string& error) {
+               GlyphPage& out, std::string& error) {
     ReadState st;
     st.ctx = ctx;
     st.options = options;

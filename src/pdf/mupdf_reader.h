@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/glyphs.h"
 
 namespace quelmora::pdf::detail {
 
@@ -25,6 +26,8 @@ struct LoadedFont {
     std::vector<float> simple_widths;
     std::unordered_map<int, float> cid_widths;
     float default_width = 0;
+    bool composite = false;  // Type0: widths by CID
+    int name = -1;           // handle of info.base_font in FontTable::names
 };
 
 // The fonts of one document, filled as pages are read.
@@ -32,6 +35,7 @@ struct FontTable {
     std::vector<LoadedFont> fonts;
     std::vector<FontInfo> infos;  // parallel to fonts, for Document::fonts()
     std::unordered_map<const pdf_font_desc*, int> by_desc;
+    FontNames names;  // every font name met, once
     void drop(fz_context* ctx);
 };
 
@@ -39,9 +43,9 @@ struct PageReadOptions {
     bool raw_type3_codes = false;
 };
 
-// Reads page `index` (from 0) into `out` (chars, rects, width, height).
+// Reads page `index` (from 0) into `out` (glyphs, rects, width, height).
 // Returns false and sets `error` when MuPDF fails; never throws.
 bool read_page(fz_context* ctx, pdf_document* doc, int index, const PageReadOptions& options,
-               FontTable& fonts, Page& out, std::string& error);
+               FontTable& fonts, GlyphPage& out, std::string& error);
 
 }  // namespace quelmora::pdf::detail

@@ -1,4 +1,6 @@
-// Words, plain text and duplicate removal on a page's character records.
+// Words, plain text and duplicate removal on a page's character records. One
+// implementation serves both kinds of record: the public Char of a Page and
+// the lean Glyph that the text layer reads for its words and lines.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -6,6 +8,7 @@
 
 #include "core/unicode.h"
 #include "pdf/document.h"
+#include "pdf/glyphs.h"
 
 namespace quelmora::pdf {
 namespace {
@@ -14,28 +17,91 @@ namespace {
 constexpr double WORD_X_TOLERANCE = 3.0;
 constexpr double WORD_Y_TOLERANCE = 3.0;
 
-bool is_blank(const std::string& text) {
-    if (text.empty()) return false;
-    if (text.size() == 1 && text[0] > ' ' && text[0] < 0x7F) return false;  // the usual case: a visible ASCII letter
-    for (char32_t cp : unicode::decode(text))
-        if (!unicode::is_space(cp)) return false;
-    return true;
-}
+struct Box {
+    double x0, x1, top, bottom;
+};
 
-bool begins_new_word(const Word& w, const Char& c) {
+// What the shared algorithms ask of a page's characters.
+struct CharView {
+    const Page& page;
+    std::size_t size() const { return page.chars.size(); }
+    bool upright(std::size_t i) const { return page.chars[i].upright; }
+    bool blank(std::size_t i) const { return detail::is_blank_text(page.chars[i].text); }
+    std::string_view text(std::size_t i) const { return page.chars[i].text; }
+    Box box(std::size_t i) const {
+        const Char& c = page.chars[i];
+        return {c.x0, c.x1, c.top, c.bottom};
+    }
+};
+
+struct GlyphView {
+    const detail::GlyphPage& page;
+    std::size_t size() const { return page.glyphs.size(); }
+    bool upright(std::size_t i) const { return page.glyphs[i].upright(); }
+    bool blank(std::size_t i) const { return page.glyphs[i].blank(); }
+    std::string_view text(std::size_t i) const { return page.text_of(page.glyphs[i]); }
+    Box box(std::size_t i) const {
+        const detail::Glyph& g = page.glyphs[i];
+        return {g.x0, g.x1, g.top, g.bottom};
+    }
+};
+
+bool begins_new_word(const Word& w, const Box& c) {
     return c.x0 > w.x1 + WORD_X_TOLERANCE || c.x1 < w.x0 - WORD_X_TOLERANCE ||
            c.top > w.bottom + WORD_Y_TOLERANCE || c.bottom < w.top - WORD_Y_TOLERANCE;
 }
 
-void extend(Word& w, const Char& c) {
-    w.text += c.text;
+void extend(Word& w, std::string_view text, const Box& c) {
+    w.text += text;
     w.x0 = std::min(w.x0, c.x0);
     w.x1 = std::max(w.x1, c.x1);
     w.top = std::min(w.top, c.top);
     w.bottom = std::max(w.bottom, c.bottom);
 }
 
-Word start_word(const Char& c) { return Word{c.text, c.x0, c.x1, c.top, c.bottom}; }
+Word start_word(std::string_view text, const Box& c) { return Word{std::string(text), c.x0, c.x1, c.top, c.bottom}; }
+
+// Characters in drawing order: blanks end a word, so do a change of
+// orientation and a gap of more than the tolerances.
+template <class View>
+std::vector<Word> words_in(const View& v) {
+    std::vector<Word> out;
+    bool open = false;
+    bool upright = true;
+    Word current;
+    for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+        const bool up = v.upright(i);
+        if (open && up != upright) {
+            out.push_back(std::move(current));
+            open = false;
+        }
+        if (v.blank(i)) {
+            if (open) out.push_back(std::move(current));
+            open = false;
+            continue;
+        }
+        const Box box = v.box(i);
+        if (open && !begins_new_word(current, box)) {
+            extend(current, v.text(i), box);
+            continue;
+        }
+        if (open) out.push_back(std::move(current));
+        current = start_word(v.text(i), box);
+        upright = up;
+        open = true;
+    }
+    if (open) out.push_back(std::move(current));
+    return out;
+}
+
+std::string text_from(std::vector<Word> words, int number) {
+    std::string out;
+    for (const Line& line : cluster_lines(std::move(words), number)) {
+        if (!out.empty()) out.push_back('\n');
+        out += line.text();
+    }
+    return out;
+}
 
 // Chain clustering of values: sorted distinct values, a new cluster when a value
 // lies more than `tolerance` above the previous one. Gives each item its cluster.
@@ -70,71 +136,51 @@ std::vector<std::vector<size_t>> clusters_by(const std::vector<size_t>& items, K
 // drawn at different places come out of the arithmetic with tiny differences.
 long long size_key(double size) { return std::llround(size * 1e4); }
 
-}  // namespace
-
-std::vector<Word> Page::words() const {
-    std::vector<Word> out;
-    bool open = false;
-    bool upright = true;
-    Word current;
-    for (const Char& c : chars) {
-        if (open && c.upright != upright) {
-            out.push_back(std::move(current));
-            open = false;
-        }
-        if (is_blank(c.text)) {
-            if (open) out.push_back(std::move(current));
-            open = false;
-            continue;
-        }
-        if (open && !begins_new_word(current, c)) {
-            extend(current, c);
-            continue;
-        }
-        if (open) out.push_back(std::move(current));
-        current = start_word(c);
-        upright = c.upright;
-        open = true;
-    }
-    if (open) out.push_back(std::move(current));
-    return out;
-}
-
-std::string Page::text() const {
-    std::string out;
-    for (const Line& line : cluster_lines(words(), number)) {
-        if (!out.empty()) out.push_back('\n');
-        out += line.text();
-    }
-    return out;
-}
-
-void Page::dedupe(double tolerance) {
-    // Characters of one kind (orientation, text, font, size) are clustered by top,
-    // then by x0; each cluster keeps its character nearest the top-left.
-    std::vector<size_t> order(chars.size());
+// Which characters survive duplicate removal. Characters of one kind (equal
+// kind keys) are clustered by top, then by x0; each cluster keeps its
+// character nearest the top-left. `kind(i)` gives a key ordered and compared
+// as a whole; only equality decides the groups, so any consistent order serves.
+template <class KindOf, class BoxOf>
+std::vector<bool> kept_after_dedupe(std::size_t count, KindOf kind, BoxOf box, double tolerance) {
+    std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
-    auto kind = [this](size_t i) {
-        const Char& c = chars[i];
-        return std::make_tuple(c.upright, std::cref(c.text), std::cref(c.fontname), size_key(c.size));
-    };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kind(a) < kind(b); });
 
-    std::vector<bool> keep(chars.size(), false);
+    std::vector<bool> keep(count, false);
     for (size_t begin = 0; begin < order.size();) {
         size_t end = begin + 1;
         while (end < order.size() && kind(order[end]) == kind(order[begin])) ++end;
         std::vector<size_t> group(order.begin() + begin, order.begin() + end);
-        for (const auto& row : clusters_by(group, [this](size_t i) { return chars[i].top; }, tolerance)) {
-            for (const auto& cell : clusters_by(row, [this](size_t i) { return chars[i].x0; }, tolerance)) {
-                size_t best = *std::min_element(cell.begin(), cell.end(), [this](size_t a, size_t b) {
-                    return std::tie(chars[a].top, chars[a].x0) < std::tie(chars[b].top, chars[b].x0);
+        for (const auto& row : clusters_by(group, [&](size_t i) { return box(i).top; }, tolerance)) {
+            for (const auto& cell : clusters_by(row, [&](size_t i) { return box(i).x0; }, tolerance)) {
+                size_t best = *std::min_element(cell.begin(), cell.end(), [&](size_t a, size_t b) {
+                    const Box ba = box(a), bb = box(b);
+                    return std::tie(ba.top, ba.x0) < std::tie(bb.top, bb.x0);
                 });
                 keep[best] = true;
             }
         }
         begin = end;
     }
+    return keep;
+}
+
+}  // namespace
+
+std::vector<Word> Page::words() const { return words_in(CharView{*this}); }
+
+std::string Page::text() const { return text_from(words(), number); }
+
+void Page::dedupe(double tolerance) {
+    auto kind = [this](size_t i) {
+        const Char& c = chars[i];
+        return std::make_tuple(c.upright, std::cref(c.text), std::cref(c.fontname), size_key(c.size));
+    };
+    auto box = [this](size_t i) {
+        const Char& c = chars[i];
+        return Box{c.x0, c.x1, c.top, c.bottom};
+    };
+    std::vector<bool> keep = kept_after_dedupe(chars.size(), kind, box, tolerance);
     std::vector<Char> kept;
     kept.reserve(chars.size());
     for (size_t i = 0; i < chars.size(); ++i)
@@ -142,4 +188,89 @@ void Page::dedupe(double tolerance) {
     chars = std::move(kept);
 }
 
+namespace detail {
+
+bool is_blank_text(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.size() == 1 && text[0] > ' ' && text[0] < 0x7F) return false;  // the usual case: a visible ASCII letter
+    for (char32_t cp : unicode::decode(text))
+        if (!unicode::is_space(cp)) return false;
+    return true;
+}
+
+int FontNames::intern(std::string_view name) {
+    auto found = handles_.find(name);
+    if (found != handles_.end()) return found->second;
+    const std::string& stored = names_.emplace_back(name);
+    int handle = static_cast<int>(names_.size()) - 1;
+    handles_.emplace(std::string_view(stored), handle);
+    return handle;
+}
+
+const std::string& FontNames::name(int handle) const {
+    static const std::string none;
+    return handle >= 0 && handle < static_cast<int>(names_.size()) ? names_[handle] : none;
+}
+
+void GlyphPage::add(Glyph g, std::string_view utf8) {
+    g.text_at = static_cast<std::uint32_t>(text.size());
+    g.text_len = static_cast<std::uint32_t>(utf8.size());
+    text.append(utf8);
+    g.flags = static_cast<std::uint8_t>((g.flags & ~Glyph::BLANK) | (is_blank_text(utf8) ? Glyph::BLANK : 0));
+    glyphs.push_back(g);
+}
+
+void GlyphPage::extend_last(std::string_view utf8) {
+    Glyph& g = glyphs.back();
+    text.append(utf8);  // the last character's text ends the buffer
+    g.text_len += static_cast<std::uint32_t>(utf8.size());
+    g.flags = static_cast<std::uint8_t>((g.flags & ~Glyph::BLANK) | (is_blank_text(text_of(g)) ? Glyph::BLANK : 0));
+}
+
+std::vector<Word> words_of(const GlyphPage& page) { return words_in(GlyphView{page}); }
+
+std::string text_of(const GlyphPage& page) { return text_from(words_of(page), page.number); }
+
+void dedupe(GlyphPage& page, double tolerance) {
+    // Font names are compared by handle: equal names share one.
+    auto kind = [&page](size_t i) {
+        const Glyph& g = page.glyphs[i];
+        return std::make_tuple(g.upright(), page.text_of(g), g.name, size_key(g.size()));
+    };
+    auto box = [&page](size_t i) {
+        const Glyph& g = page.glyphs[i];
+        return Box{g.x0, g.x1, g.top, g.bottom};
+    };
+    std::vector<bool> keep = kept_after_dedupe(page.glyphs.size(), kind, box, tolerance);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < page.glyphs.size(); ++i)
+        if (keep[i]) page.glyphs[out++] = page.glyphs[i];
+    page.glyphs.resize(out);  // the texts stay in the buffer; nothing reads them any more
+}
+
+Page to_page(const GlyphPage& page, const FontNames& names) {
+    Page out;
+    out.number = page.number;
+    out.width = page.width;
+    out.height = page.height;
+    out.rects = page.rects;
+    out.chars.reserve(page.glyphs.size());
+    for (const Glyph& g : page.glyphs) {
+        Char& c = out.chars.emplace_back();
+        c.text = page.text_of(g);
+        c.fontname = names.name(g.name);
+        c.x0 = g.x0;
+        c.x1 = g.x1;
+        c.top = g.top;
+        c.bottom = g.bottom;
+        c.size = c.bottom - c.top;
+        c.upright = g.upright();
+        c.type3 = g.flags & Glyph::TYPE3;
+        c.code = g.code;
+        c.font = g.font;
+    }
+    return out;
+}
+
+}  // namespace detail
 }  // namespace quelmora::pdf

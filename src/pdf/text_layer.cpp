@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "core/unicode.h"
 #include "pdf/document.h"
+#include "pdf/glyphs.h"
+#include "pdf/reading_scope.h"
 
 namespace quelmora::pdf {
 namespace {
@@ -68,26 +71,108 @@ std::vector<Line> cluster_lines(std::vector<Word> words, int page_no, double tol
     return lines;
 }
 
+struct ReadingScope::Kept {
+    std::string path;
+    std::string password;  // registered when the file was read
+    std::string text;      // plain text of every page
+    std::vector<Line> lines;
+    bool lines_kept = false;  // false once handed over
+};
+
+namespace {
+
+using detail::DocumentAccess;
+
+// Reads every page once: its lines into `lines`, its plain text into `text`
+// (the same text as the pages' own, joined by line feeds).
+void read_lines_and_text(const std::string& pdf_path, std::vector<Line>& lines, std::string& text) {
+    Document doc = Document::open(pdf_path);
+    for (int n = 1; n <= doc.page_count(); ++n) {
+        if (n > 1) text.push_back('\n');
+        const std::size_t page_start = text.size();
+        for (Line& line : cluster_lines(detail::words_of(DocumentAccess::glyph_page(doc, n)), n)) {
+            if (text.size() != page_start) text.push_back('\n');
+            text += line.text();
+            lines.push_back(std::move(line));
+        }
+    }
+}
+
+// The innermost reading scope of this thread, or null.
+thread_local ReadingScope* t_scope = nullptr;
+
+}  // namespace
+
+namespace detail {
+
+struct ScopeAccess {
+    // What the current scope keeps of `path`, reading the file first when it
+    // keeps nothing of it; null outside any scope.
+    static ReadingScope::Kept* kept(const std::string& path) {
+        if (!t_scope) return nullptr;
+        ReadingScope::Kept* k = t_scope->kept_.get();
+        if (k && k->path == path && k->password == registered_password(path)) return k;
+        auto fresh = std::make_unique<ReadingScope::Kept>();
+        fresh->password = registered_password(path);
+        read_lines_and_text(path, fresh->lines, fresh->text);
+        fresh->path = path;
+        fresh->lines_kept = true;
+        t_scope->kept_ = std::move(fresh);
+        return t_scope->kept_.get();
+    }
+    // The kept lines of `path`, handed over once; nullopt when there are none.
+    static std::optional<std::vector<Line>> take_lines(const std::string& path) {
+        ReadingScope::Kept* k = kept(path);
+        if (!k || !k->lines_kept) return std::nullopt;
+        k->lines_kept = false;
+        return std::move(k->lines);
+    }
+    static void release_lines(const std::string& path) {
+        ReadingScope::Kept* k = t_scope ? t_scope->kept_.get() : nullptr;
+        if (k && k->path == path && k->lines_kept) {
+            k->lines_kept = false;
+            std::vector<Line>().swap(k->lines);
+        }
+    }
+    static std::optional<std::string> text(const std::string& path) {
+        ReadingScope::Kept* k = kept(path);
+        if (!k) return std::nullopt;
+        return k->text;
+    }
+};
+
+void release_kept_lines(const std::string& path) { ScopeAccess::release_lines(path); }
+
+}  // namespace detail
+
+ReadingScope::ReadingScope() : outer_(t_scope) { t_scope = this; }
+
+ReadingScope::~ReadingScope() { t_scope = outer_; }
+
 std::vector<Line> extract_lines(const std::string& pdf_path, bool dedupe) {
+    if (!dedupe)
+        if (auto kept = detail::ScopeAccess::take_lines(pdf_path)) return std::move(*kept);
     Document doc = Document::open(pdf_path);
     std::vector<Line> lines;
     for (int n = 1; n <= doc.page_count(); ++n) {
-        Page page = doc.page(n);
-        if (dedupe) page.dedupe();
-        auto page_lines = cluster_lines(page.words(), n);
+        detail::GlyphPage page = DocumentAccess::glyph_page(doc, n);
+        if (dedupe) detail::dedupe(page);
+        auto page_lines = cluster_lines(detail::words_of(page), n);
         std::move(page_lines.begin(), page_lines.end(), std::back_inserter(lines));
     }
     return lines;
 }
 
 std::string extract_full_text(const std::string& pdf_path, bool dedupe) {
+    if (!dedupe)
+        if (auto kept = detail::ScopeAccess::text(pdf_path)) return std::move(*kept);
     Document doc = Document::open(pdf_path);
     std::string text;
     for (int n = 1; n <= doc.page_count(); ++n) {
         if (n > 1) text.push_back('\n');
-        Page page = doc.page(n);
-        if (dedupe) page.dedupe();
-        text += page.text();
+        detail::GlyphPage page = DocumentAccess::glyph_page(doc, n);
+        if (dedupe) detail::dedupe(page);
+        text += detail::text_of(page);
     }
     return text;
 }

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "parsers/base.h"
+#include "pdf/reading_scope.h"
 #include "pdf/text_layer.h"
 #include "pipeline/classify.h"
 
@@ -24,6 +25,7 @@ ProcessedFile failed(const std::string& path, std::string message, bool scanned 
 ProcessedFile convert(const std::string& pdf_path, const std::optional<std::string>& banco,
                       const std::optional<std::string>& password) {
     pdf::set_password(pdf_path, password.value_or(""));
+    pdf::ReadingScope reading;  // detection's reading of the pages serves the parser
     auto parser = get_parser(pdf_path, banco.value_or(""));
     Statement st = parser->parse(pdf_path);
     if (st.cuentas.empty())

@@ -21,6 +21,7 @@ const std::string kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--formato FORMATOS]\n"
     "                [inputs ...]\n";
 
 RunResult quelmora(std::vector<std::string> args) {
@@ -186,7 +187,10 @@ TEST_F(Cli, StatementsBelowAltaHaveTheirIssuesListed) {
               "[1/2] OK   mala.pdf  (validación 0/100 baja)\n"
               "[2/2] OK   buena.pdf  (validación 100/100 alta)\n"
               "\nProcesados: 2/2 OK, 1 con validación media/baja\n"
-              "  ⚠ mala.pdf: [MAESTRA PYME BBVA 0123456789] Σ cargos extraídos 100.00 != total del banco 999.00\n");
+              "  ⚠ mala.pdf: [MAESTRA PYME BBVA 0123456789] Σ cargos extraídos 100.00 != total del banco 999.00\n"
+              "  ↳ Diagnóstico de mala.pdf: [MAESTRA PYME BBVA 0123456789] No hay una explicación única para el "
+              "descuadre: los totales impresos por el banco no coinciden con los movimientos y la diferencia no "
+              "equivale a un solo movimiento; conviene revisar el PDF.\n");
 }
 
 TEST_F(Cli, BancosOnlyListsTheBanks) {

@@ -103,10 +103,11 @@ std::map<fs::path, DumpedBook>* ConsolidatedWorkbook::books_ = nullptr;
 TEST_F(ConsolidatedWorkbook, SheetOrder) {
     struct Case { const char* file; std::vector<std::string> sheets; };
     for (const Case& c : {
-             Case{"CONSOLIDADO.xlsx", {"Resumen", "Movimientos", "Azteca", "BBVA", "Banamex", "Scotiabank"}},
-             Case{"vacio.xlsx", {"Resumen", "Movimientos"}},
+             Case{"CONSOLIDADO.xlsx",
+                  {"Resumen", "Movimientos", "Azteca", "BBVA", "Banamex", "Scotiabank", "Continuidad"}},
+             Case{"vacio.xlsx", {"Resumen", "Movimientos", "Continuidad"}},
              // Bank names made safe, and told apart from the fixed sheets and each other.
-             Case{"bancos.xlsx", {"Resumen", "Movimientos", "A B", "A B (2)", "MOVIMIENTOS (2)"}},
+             Case{"bancos.xlsx", {"Resumen", "Movimientos", "A B", "A B (2)", "MOVIMIENTOS (2)", "Continuidad"}},
          })
         EXPECT_EQ(sheet_names(book(c.file)), c.sheets) << c.file;
 }
@@ -299,6 +300,45 @@ TEST(ConsolidatedWorkbookFile, LibreOfficeOpensIt) {
     EXPECT_NE(text.str().find("Banamex.pdf,Banamex,Nómina,abc"), std::string::npos);
     EXPECT_NE(text.str().find("✗ NO PROCESADO"), std::string::npos);
     fs::remove_all(dir);
+}
+
+// One row per account and month; accounts without number or statements
+// without a date take no part.
+TEST_F(ConsolidatedWorkbook, ContinuitySheetListsEveryAccountAndMonth) {
+    const auto& s = sheet(book(), "Continuidad");
+    const std::vector<std::string> headers = {"Banco",       "Cuenta", "Producto", "Periodo",
+                                              "Saldo anterior", "Saldo final", "Estado", "Archivo"};
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const std::string ref = std::string(1, char('A' + i)) + "1";
+        EXPECT_EQ(s.value(ref), headers[i]);
+        EXPECT_EQ(s.fill(ref), "FF1F4E78") << ref;
+    }
+    struct Row { const char* banco; const char* cuenta; const char* periodo; nlohmann::json anterior, final_;
+                 const char* estado; const char* archivo; };
+    const std::vector<Row> rows = {
+        {"BBVA", "1111", "2026-01", nullptr, nullptr, "— sin mes anterior para comparar", "Ene.pdf"},
+        {"BBVA", "1111", "2026-02", 100.0, 50.0, "— sin saldos para comparar", "Feb.pdf"},
+        {"BBVA", "9", "2025-12", nullptr, nullptr, "⚠ periodo repetido con cifras distintas", "Nueve.pdf"},
+        {"BBVA", "9", "2025-12", nullptr, nullptr, "⚠ periodo repetido con cifras distintas", "ABRIL.pdf"},
+        {"Banamex", "abc", "2026-02", nullptr, nullptr, "— sin mes anterior para comparar", "Banamex.pdf"},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string r = std::to_string(i + 2);
+        EXPECT_EQ(s.value("A" + r), rows[i].banco) << r;
+        EXPECT_EQ(s.value("B" + r), rows[i].cuenta) << r;
+        EXPECT_EQ(s.value("D" + r), rows[i].periodo) << r;
+        EXPECT_EQ(s.value("E" + r), rows[i].anterior) << r;
+        EXPECT_EQ(s.value("F" + r), rows[i].final_) << r;
+        EXPECT_EQ(s.format("E" + r), kMoneyFormat) << r;
+        EXPECT_EQ(s.value("G" + r), rows[i].estado) << r;
+        EXPECT_EQ(s.value("H" + r), rows[i].archivo) << r;
+    }
+    EXPECT_TRUE(s.cell("A7").is_null());
+    EXPECT_EQ(s.fill("G3"), "FFE2EFDA");
+    EXPECT_EQ(s.fill("G4"), "FFFCE4EC");
+    EXPECT_EQ(s.freeze(), "A2");
+    EXPECT_EQ(s.filter(), "A1:H6");
+    EXPECT_EQ(sheet(book("vacio.xlsx"), "Continuidad").filter(), "");
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ def sheet(ws):
         "freeze": ws.freeze_panes,
         "filter": ws.auto_filter.ref,
         "max_row": ws.max_row,
+        "print": page_setup(ws),
+    }
+
+
+def page_setup(ws):
+    props = ws.sheet_properties.pageSetUpPr
+    return {
+        "orientation": ws.page_setup.orientation,
+        "fit_to_page": bool(props is not None and props.fitToPage),
+        # An absent fitToWidth or fitToHeight is 1, the file format's default.
+        "fit_width": 1 if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth),
+        "fit_height": 1 if ws.page_setup.fitToHeight is None else int(ws.page_setup.fitToHeight),
+        "title_rows": ws.print_title_rows,
+        "footer": ws.oddFooter.center.text,
     }
 
 

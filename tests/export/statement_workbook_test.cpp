@@ -174,6 +174,21 @@ TEST_F(StatementWorkbook, ObservationsListEveryIssueWithItsAccount) {
     EXPECT_TRUE(s.cell("A26").is_null());
 }
 
+TEST_F(StatementWorkbook, DiagnosisFollowsTheObservationsOneRowApart) {
+    const auto& s = sheet(*full_, "Resumen");
+    EXPECT_EQ(s.value("A27"), "Diagnóstico:");
+    EXPECT_TRUE(s.cell("A27")["bold"]);
+    EXPECT_EQ(s.value("A28"),
+              "[Cuenta 0000001234] El saldo impreso en el movimiento #4 (2026-06-05 PAGO LUZ) parece una errata del "
+              "banco: dice -1500.20 y por los movimientos debería ser 1500.20, y el renglón siguiente vuelve a "
+              "cuadrar.");
+    EXPECT_EQ(s.fill("A28"), "FFFFF2CC");
+    EXPECT_TRUE(s.cell("A29").is_null());
+    // Without a validation there are no observations, and no diagnosis either.
+    const auto& plain = sheet(book("sin_validacion.xlsx"), "Resumen");
+    for (int row = 14; row <= 30; ++row) EXPECT_NE(plain.value("A" + std::to_string(row)), "Diagnóstico:");
+}
+
 TEST_F(StatementWorkbook, AccountTableRowDependsOnValidation) {
     struct Case { const char* file; int header_row; const char* row11; };
     for (const Case& c : {Case{"sin_validacion.xlsx", 13, nullptr}, Case{"limpia.xlsx", 14, "100/100 (alta)"}}) {

@@ -26,6 +26,9 @@ struct DumpedSheet {
     std::string freeze() const;
     std::string filter() const;                       // "" when none
     std::vector<std::string> merged() const;
+    // How the sheet prints: orientation, fit_to_page, fit_width, fit_height,
+    // title_rows ("$1:$4") and the centre footer text.
+    const nlohmann::json& print() const { return data.at("print"); }
 };
 
 using DumpedBook = std::vector<DumpedSheet>;

@@ -260,7 +260,14 @@ private slots:
         add_paths(w, {lote.alta, lote.escaneado, lote.revisar, lote.protegido, lote.danado, lote.crash});
         convert_and_wait(w);
 
-        const QStringList log = column(find<QTableWidget>(w, "logTable"));
+        const QStringList full = column(find<QTableWidget>(w, "logTable"));
+        // The statement that does not balance says why, right under its line.
+        const int bbva_row = int(full.indexOf(QRegularExpression(QString::fromUtf8("^\\[\\d/6\\] ⚠ BBVA con error.*"))));
+        QVERIFY(bbva_row >= 0);
+        QVERIFY2(full.value(bbva_row + 1).startsWith(QString::fromUtf8("    ↳ ")), qPrintable(full.value(bbva_row + 1)));
+        QStringList log;
+        for (const auto& l : full)
+            if (!l.startsWith(QString::fromUtf8("    ↳ "))) log << l;
         // Progress lines first, numbered in finishing order.
         QCOMPARE(log.size(), 6 + 6);
         for (int i = 0; i < 6; ++i) QVERIFY2(log[i].startsWith(QStringLiteral("[%1/6] ").arg(i + 1)), qPrintable(log[i]));
@@ -290,7 +297,7 @@ private slots:
                                  QString::fromUtf8("🔒 1 PDF(s) protegidos con contraseña NO convertidos — escríbela en "
                                                    "'Contraseña del PDF' y vuelve a convertir"),
                                  QString::fromUtf8("Listo: 2/6 OK — 1 requieren revisión (ver hoja Resumen)"),
-                                 QStringLiteral("Excel guardados en: %1").arg(o),
+                                 QStringLiteral("Archivos guardados en: %1").arg(o),
                              }));
         QVERIFY(log[7].endsWith(QStringLiteral(" movimientos)")));
         QVERIFY(fs::exists(out.root() / "Santander junio.xlsx"));
@@ -313,7 +320,7 @@ private slots:
                                    "ser el RFC o el número de cliente, según el banco."));
         QCOMPARE(find<QProgressBar>(w, "progress")->value(), 6);
         QCOMPARE(find<QLabel>(w, "progressLabel")->text(), QStringLiteral("6 de 6 archivos"));
-        QCOMPARE(app->status_label()->text(), QString::fromUtf8("Listo — Excel guardados en %1").arg(o));
+        QCOMPARE(app->status_label()->text(), QString::fromUtf8("Listo — Archivos guardados en %1").arg(o));
 
         // Double clicks open what the lines name.
         auto* table = find<QTableWidget>(w, "logTable");
@@ -327,7 +334,7 @@ private slots:
         };
         QCOMPARE(open_row("Consolidado:"), o + "/CONSOLIDADO.xlsx");
         QCOMPARE(open_row(QString::fromUtf8("✔ Santander")), o + "/Santander junio.xlsx");
-        QCOMPARE(open_row("Excel guardados en"), o);
+        QCOMPARE(open_row("Archivos guardados en"), o);
         const int opened = int(fake.abiertos.size());
         open_row(QString::fromUtf8("📷"));
         QCOMPARE(int(fake.abiertos.size()), opened);
@@ -339,8 +346,28 @@ private slots:
         find<QCheckBox>(w, "consolidated")->setChecked(false);
         convert_and_wait(w);
         const QStringList again = column(find<QTableWidget>(w, "logTable"));
-        QVERIFY2(again[12].startsWith(QStringLiteral("[1/1] ")) && !again[12].contains(QString::fromUtf8("🔒")),
-                 qPrintable(again[12]));
+        const QString line = again[full.size()];
+        QVERIFY2(line.startsWith(QStringLiteral("[1/1] ")) && !line.contains(QString::fromUtf8("🔒")), qPrintable(line));
+
+        // CSV and OFX files only, named like the workbooks.
+        find<QLineEdit>(w, "password")->clear();
+        QTest::mouseClick(find<QPushButton>(w, "clearFiles"), Qt::LeftButton);
+        add_paths(w, {lote.alta});
+        find<QCheckBox>(w, "individual")->setChecked(false);
+        find<QCheckBox>(w, "csv")->setChecked(true);
+        find<QCheckBox>(w, "ofx")->setChecked(true);
+        TempDir other;
+        const QString o2 = QString::fromStdString(other.root().string());
+        find<QLineEdit>(w, "outDir")->setText(o2);
+        convert_and_wait(w);
+        const QStringList third = column(find<QTableWidget>(w, "logTable")).mid(again.size());
+        QCOMPARE(third, (QStringList{QString::fromUtf8("[1/1] ✔ Santander junio.pdf  (validación 100/100)"),
+                                     QStringLiteral("CSV: 1 archivo(s) en %1").arg(o2),
+                                     QStringLiteral("OFX: 1 archivo(s) en %1").arg(o2),
+                                     QStringLiteral("Listo: 1/1 OK"), QStringLiteral("Archivos guardados en: %1").arg(o2)}));
+        QVERIFY(fs::exists(other.root() / "Santander junio.csv"));
+        QVERIFY(fs::exists(other.root() / "Santander junio.ofx"));
+        QVERIFY(!fs::exists(other.root() / "Santander junio.xlsx"));
     }
 
     void onlyScannedAndOnlyConsolidated() {
@@ -407,7 +434,7 @@ private slots:
         log = column(find<QTableWidget>(w, "logTable"));
         QVERIFY(log.contains(QStringLiteral("Excel individuales: 1 archivo(s) en %1").arg(o)));
         QVERIFY(!log.filter(QStringLiteral("  ERROR exportando el consolidado %1/CONSOLIDADO.xlsx: ").arg(o)).isEmpty());
-        QCOMPARE(log.last(), QStringLiteral("Excel guardados en: %1").arg(o));
+        QCOMPARE(log.last(), QStringLiteral("Archivos guardados en: %1").arg(o));
         QCOMPARE(fake.boxes.size(), 2);
         QCOMPARE(fake.boxes[1].kind, BoxKind::Error);
         QVERIFY(fake.boxes[1].texto.startsWith(QStringLiteral("No se pudo escribir el consolidado:\n%1/CONSOLIDADO.xlsx\n\n").arg(o)));

@@ -1,0 +1,67 @@
+// Output formats, diagnosis and continuity for the command line.
+#include "cli/report.h"
+
+#include "core/unicode.h"
+#include "export/exports.h"
+#include "pipeline/continuity.h"
+#include "pipeline/diagnose.h"
+
+namespace quelmora::cli {
+
+namespace fs = std::filesystem;
+
+std::optional<Formatos> parse_formatos(const std::string& text, std::string& error) {
+    Formatos f{false, false, false};
+    bool any = false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', start);
+        std::string name = unicode::lower(unicode::trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (name == "xlsx") f.xlsx = any = true;
+        else if (name == "csv") f.csv = any = true;
+        else if (name == "ofx") f.ofx = any = true;
+        else {
+            error = "argumento --formato: formato no válido: '" + name + "' (usa xlsx, csv u ofx, separados por comas)";
+            return std::nullopt;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (!any) {
+        error = "argumento --formato: indica al menos un formato (xlsx, csv u ofx)";
+        return std::nullopt;
+    }
+    return f;
+}
+
+bool write_other_formats(const ProcessedFile& r, const fs::path& workbook_target, const Formatos& f, std::ostream& err) {
+    bool ok = true;
+    auto write = [&](const char* ext, auto writer) {
+        fs::path target = workbook_target;
+        target.replace_extension(ext);
+        try {
+            writer(*r.statement, target);
+        } catch (const std::exception& e) {
+            err << "[ERROR] exportando " << fs::path(r.pdf).filename().string() << ": " << e.what() << std::endl;
+            ok = false;
+        }
+    };
+    if (f.csv) write(".csv", [](const Statement& s, const fs::path& p) { export_csv(s, p); });
+    if (f.ofx) write(".ofx", [](const Statement& s, const fs::path& p) { export_ofx(s, p); });
+    return ok;
+}
+
+void print_diagnosis(std::ostream& out, const ProcessedFile& r) {
+    if (!r.statement) return;
+    const std::string name = fs::path(r.pdf).filename().string();
+    for (const std::string& line : diagnosis_lines(*r.statement)) out << "  ↳ Diagnóstico de " << name << ": " << line << "\n";
+}
+
+void print_continuity(std::ostream& out, const std::vector<ProcessedFile>& results) {
+    const std::vector<std::string> lines = continuity_lines(continuidad(results));
+    if (lines.empty()) return;
+    out << "\nContinuidad entre estados de cuenta:\n";
+    for (const std::string& line : lines) out << "  " << line << "\n";
+}
+
+}  // namespace quelmora::cli
