@@ -39,6 +39,7 @@ struct AnswerFiles : gui::Dialogs {
     bool preguntar(QWidget*, const QString&, const QString&) override { return true; }
     std::optional<QString> pedir_texto(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool abrir_con_sistema(const QString&) override { return true; }
+    bool abrir_direccion(const QString&) override { return true; }
 };
 
 double run_command_line(const std::string& binary, const std::vector<std::string>& pdfs, const fs::path& out) {

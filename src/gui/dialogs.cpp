@@ -38,6 +38,7 @@ public:
     bool abrir_con_sistema(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
+    bool abrir_direccion(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
 };
 
 Dialogs* installed = nullptr;

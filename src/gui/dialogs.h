@@ -28,6 +28,8 @@ public:
                                                const QString& inicial) = 0;
     // Opens a file or folder with the system's default program; false on failure.
     virtual bool abrir_con_sistema(const QString& path) = 0;
+    // Opens a web address in the default browser; false on failure.
+    virtual bool abrir_direccion(const QString& url) = 0;
 };
 
 // The dialogs in use: the real ones unless a test installed its own.

@@ -40,7 +40,10 @@ inline constexpr const char* C_SELECTED = "#D6E4F7";
 inline constexpr const char* C_VIOLET = "#8B5CF6";  // colour of the reconciliation module
 
 // Every text is set in Segoe UI; where it is missing, the nearest sans family.
-inline constexpr const char* FONT_FAMILIES_CSS = "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\"";
+// The colour emoji family comes before the system's fallbacks, so that icons
+// are drawn in colour even where a monochrome symbol font is installed.
+inline constexpr const char* FONT_FAMILIES_CSS =
+    "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\", \"Segoe UI Emoji\", \"Noto Color Emoji\"";
 QFont ui_font(double points, bool bold = false);
 // Style-sheet "font" value for the same family list.
 QString css_font(double points, bool bold = false);

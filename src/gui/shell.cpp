@@ -14,11 +14,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "gui/actualizaciones.h"
 #include "gui/conciliar.h"
 #include "gui/dialogs.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
+#include "update/messages.h"
+#include "update/settings.h"
 
 namespace quelmora::gui {
 
@@ -142,6 +146,17 @@ void QuelmoraApp::_build_navbar() {
         h->addWidget(b);
     }
     h->addStretch();
+    auto* updates = new QPushButton(QString::fromUtf8(update::UPDATE_BUTTON_TEXT), nav_);
+    updates->setObjectName(QStringLiteral("navBtn"));
+    updates->setProperty("actualizaciones", true);
+    updates->setCursor(Qt::PointingHandCursor);
+    updates->setFlat(true);
+    _add_hover(updates);
+    connect(updates, &QPushButton::clicked, this, [this] { _comprobar_actualizaciones(); });
+    auto* right = new QHBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(updates);
+    h->addLayout(right);
     auto* home = new QPushButton(QString::fromUtf8("\U0001F3E0"), nav_);
     home->setObjectName(QStringLiteral("homeBtn"));
     home->setCursor(Qt::PointingHandCursor);
@@ -149,7 +164,7 @@ void QuelmoraApp::_build_navbar() {
     home->setStyleSheet(QStringLiteral("QPushButton#homeBtn { background: %1; color: %2; border: none; padding: 8px 10px; %3 }")
                             .arg(C_CARD, C_MUTED, css_font(12)));
     connect(home, &QPushButton::clicked, this, [this] { _show_home(); });
-    h->addWidget(home);
+    right->addWidget(home);
     auto* sep = new QFrame(nav_);
     sep->setObjectName(QStringLiteral("navSep"));
     sep->setFixedWidth(1);
@@ -328,6 +343,41 @@ bool QuelmoraApp::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void QuelmoraApp::_comprobar_actualizaciones() {
+    if (checking_updates_) return;
+    checking_updates_ = true;
+    const bool can_auto = update::is_packaged_windows_executable();
+    _set_status(QString::fromUtf8(update::CHECKING_STATUS));
+    // The request may take up to its time-out: it runs on a thread of its own
+    // and its outcome comes back to the event loop.
+    QPointer<QuelmoraApp> self(this);
+    std::thread([self, can_auto] {
+        update::UpdateCheck check = run_update_check();
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, check, can_auto] {
+                if (!self) return;
+                self->checking_updates_ = false;
+                self->_set_status(QStringLiteral("Listo"));
+                if (check.status == update::UpdateStatus::available && check.manifest) {
+                    self->_ventana_actualizacion_disponible(*check.manifest, can_auto);
+                } else if (auto box = update::manual_check_box(check)) {
+                    BoxKind kind = box->kind == update::UpdateBox::Kind::error     ? BoxKind::Error
+                                   : box->kind == update::UpdateBox::Kind::warning ? BoxKind::Aviso
+                                                                                   : BoxKind::Informacion;
+                    dialogs().mensaje(self->root_, kind, QString::fromStdString(box->title),
+                                      QString::fromStdString(box->text));
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QWidget* QuelmoraApp::_ventana_actualizacion_disponible(const update::UpdateManifest& manifest, bool can_auto) {
+    return open_update_window(root_, manifest, can_auto);
+}
+
 QWidget* QuelmoraApp::ventana(const std::string& key) const {
     auto it = _ventanas_abiertas.find(key);
     return it == _ventanas_abiertas.end() ? nullptr : it->second.data();
@@ -418,6 +468,7 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
 
     QWidget root;
+    run_startup_update_steps(&root);
     QuelmoraApp quelmora(&root);
     struct QuitOnClose : QObject {
         bool eventFilter(QObject*, QEvent* e) override {

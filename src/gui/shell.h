@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "update/check.h"
+
 class QLabel;
 class QFrame;
 class QPushButton;
@@ -44,6 +46,10 @@ public:
     void _set_status(const QString& text);
     void _show_home();
     void _abrir_modulo(const std::string& key);
+    // The manual update check (the manifest is read off the event-loop thread)
+    // and the window offering a newer version.
+    void _comprobar_actualizaciones();
+    QWidget* _ventana_actualizacion_disponible(const update::UpdateManifest& manifest, bool can_auto);
 
     // For tests and the update check.
     QWidget* root() const { return root_; }
@@ -74,6 +80,7 @@ private:
         std::string key;
     };
     std::vector<CardParts> cards_;
+    bool checking_updates_ = false;
 };
 
 // Starts the windowed application and returns when its event loop ends.

@@ -28,6 +28,7 @@ struct FakeDialogs : gui::Dialogs {
     std::vector<QString> prompts;           // texts of the prompts shown
     QStringList titulos;                    // titles of the choosers shown
     QStringList abiertos;                   // paths handed to the system
+    QStringList direcciones;                // web addresses handed to the browser
 
     QStringList abrir_archivos(QWidget*, const QString& titulo, const QString&) override {
         titulos << titulo;
@@ -62,6 +63,10 @@ struct FakeDialogs : gui::Dialogs {
     }
     bool abrir_con_sistema(const QString& path) override {
         abiertos << path;
+        return true;
+    }
+    bool abrir_direccion(const QString& url) override {
+        direcciones << url;
         return true;
     }
 };

@@ -129,7 +129,8 @@ private slots:
         for (auto* b : root->findChildren<QPushButton*>("navBtn")) nav << b->text();
         QCOMPARE(nav, (QStringList{QString::fromUtf8("🚀  Procesar PDFs a Excel"),
                                    QString::fromUtf8("🗂  Clasificar estados de cuenta"),
-                                   QString::fromUtf8("🧾  Conciliar con CFDI")}));
+                                   QString::fromUtf8("🧾  Conciliar con CFDI"),
+                                   QString::fromUtf8("⭮  Buscar actualizaciones")}));
         // One card a module, in three equal columns of one row.
         auto cards = root->findChildren<QFrame*>("card");
         QCOMPARE(cards.size(), 3);

@@ -31,6 +31,7 @@
 #include "support/temp_dir.h"
 
 int run_gui_tests(int argc, char** argv);
+int run_actualizaciones_tests(int argc, char** argv);
 
 namespace {
 
@@ -114,6 +115,19 @@ int screenshots(const std::string& dir) {
     auto navs = root.findChildren<QPushButton*>(QStringLiteral("navBtn"));
     if (!navs.isEmpty()) check(has_colour_emoji(home, rect_in(navs[0], &root)), "emoji en color en la barra de navegación");
 
+    {
+        auto offer = quelmora::update::UpdateManifest::from_json(
+            {{"version", "1.3.0"},
+             {"url", "https://descargas.zemtaro.com.mx/Quelmora_Setup_1.3.0.exe"},
+             {"published_at", "2026-12-01 10:00"},
+             {"sha256", std::string(64, 'c')}});
+        QWidget* upd = app._ventana_actualizacion_disponible(offer, false);
+        check(QTest::qWaitForWindowExposed(upd), "ventana de actualización visible");
+        QImage uimg = shoot(upd, dir + "/actualizacion.png");
+        check(near(uimg.pixelColor(3, 3), C_CARD), "fondo de la ventana de actualización C_CARD");
+        upd->close();
+    }
+
     app._abrir_modulo("procesar");
     QWidget* proc = app.ventana("procesar");
     check(QTest::qWaitForWindowExposed(proc), "ventana de conversión visible");
@@ -174,5 +188,7 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    return run_gui_tests(argc, argv);
+    int status = run_gui_tests(argc, argv);
+    status |= run_actualizaciones_tests(argc, argv);
+    return status;
 }

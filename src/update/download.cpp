@@ -1,0 +1,237 @@
+// The installer download into the user's Downloads folder.
+#include "update/download.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "core/paths.h"
+#include "core/unicode.h"
+#include "update/digest.h"
+#include "update/http.h"
+#include "vault/files.h"
+
+namespace quelmora::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MAX_NUMBERED_NAMES = 10'000;
+constexpr int PUBLISH_ATTEMPTS = 100;
+
+std::string random_hex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes)) != 1) {
+        for (auto& c : raw) c = char(std::rand());
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : raw) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string lower_ascii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The temporary file of a download: created new, removed unless kept.
+class PartFile {
+public:
+    explicit PartFile(const fs::path& folder, const std::string& name) {
+        for (int i = 0; i < 10 && fd_ < 0; ++i) {
+            path_ = folder / vault::to_path("." + name + "." + random_hex(6) + ".part");
+            do fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            while (fd_ < 0 && errno == EINTR);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        close();
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    bool is_open() const { return fd_ >= 0; }
+    const fs::path& path() const { return path_; }
+    bool write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t w = ::write(fd_, bytes.data(), bytes.size());
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            bytes.remove_prefix(std::size_t(w));
+        }
+        return true;
+    }
+    // Flushes to disk and closes.
+    bool finish() {
+        bool ok = ::fsync(fd_) == 0;
+        return close() && ok;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    bool close() {
+        if (fd_ < 0) return true;
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0;
+    }
+    fs::path path_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+DownloadOutcome failed(std::string detail) { return DownloadOutcome{false, {}, std::move(detail)}; }
+
+void name_this_thread() {
+#if defined(__linux__)
+    ::pthread_setname_np(::pthread_self(), "quelmora-update");  // Linux allows 15 characters
+#endif
+}
+
+}  // namespace
+
+fs::path downloads_folder() {
+    fs::path home;
+    if (const char* profile = std::getenv("USERPROFILE"); profile && *profile)
+        home = vault::to_path(profile);
+    else
+        home = home_folder();
+    std::error_code ec;
+    fs::path downloads = home / "Downloads";
+    if (fs::is_directory(downloads, ec)) return downloads;
+    return home;
+}
+
+std::string clean_file_name(std::string_view name) {
+    std::u32string out;
+    for (char32_t c : unicode::decode(name)) {
+        bool keep = c != 0xFFFD && (unicode::is_letter(c) || unicode::is_digit(c) || c == '.' || c == '_' || c == '-');
+        out += keep ? c : U'_';
+    }
+    std::string text = unicode::encode(out);
+    if (text.find_first_not_of('.') == std::string::npos) return "_";
+    return text;
+}
+
+fs::path free_path_in(const fs::path& folder, std::string_view name) {
+    const std::string clean = clean_file_name(name);
+    fs::path first = folder / vault::to_path(clean);
+    if (!vault::something_at(first)) return first;
+    std::size_t lead = clean.find_first_not_of('.');
+    std::size_t dot = clean.rfind('.');
+    std::string stem = clean, ext;
+    if (dot != std::string::npos && dot > lead) {
+        stem = clean.substr(0, dot);
+        ext = clean.substr(dot);
+    }
+    for (int n = 1; n < MAX_NUMBERED_NAMES; ++n) {
+        fs::path p = folder / vault::to_path(stem + "_" + std::to_string(n) + ext);
+        if (!vault::something_at(p)) return p;
+    }
+    return folder / vault::to_path(stem + "_" + random_hex(4) + ext);
+}
+
+fs::path downloads_destination(std::string_view file_name) { return free_path_in(downloads_folder(), file_name); }
+
+std::string installer_file_name(std::string_view version) {
+    return std::string(SETUP_BASENAME) + "_" + std::string(version) + ".exe";
+}
+
+DownloadOutcome download_file(const DownloadRequest& request) {
+    try {
+        if (!is_https_address(request.url)) return failed("only https addresses are downloaded");
+        const std::string name = clean_file_name(request.file_name);
+        PartFile part(request.folder, name);
+        if (!part.is_open()) return failed("cannot create a file in " + vault::path_text(request.folder));
+
+        HttpsGet get;
+        get.url = request.url;
+        get.headers = {"User-Agent: " + APP_VERSION_USER_AGENT};
+        get.ca_file = request.ca_file;
+        get.timeout = request.timeout;
+        get.read_size = request.read_size;
+        Sha256 digest;
+        std::uint64_t received = 0;
+        std::optional<std::uint64_t> expected;
+        bool write_failed = false;
+        auto result = https_get(get, [&](std::string_view piece, std::optional<std::uint64_t> length) {
+            expected = length;
+            if (!part.write(piece)) {
+                write_failed = true;
+                return false;
+            }
+            digest.update(piece);
+            received += piece.size();
+            if (request.progress) request.progress(received, expected);
+            return true;
+        });
+        if (write_failed) return failed("write failure");
+        if (!result.ok()) return failed(result.detail);
+        if (expected && received != *expected) return failed("incomplete transfer");
+        if (!part.finish()) return failed("write failure");
+        const std::string wanted = lower_ascii(unicode::trim(request.expected_sha256));
+        if (!wanted.empty() && digest.hex() != wanted) return failed("SHA-256 differs from the manifest");
+
+        for (int attempt = 0; attempt < PUBLISH_ATTEMPTS; ++attempt) {
+            fs::path target = free_path_in(request.folder, name);
+            try {
+                if (!vault::rename_no_replace(part.path(), target)) return failed("cannot rename the download");
+                part.keep();
+                return DownloadOutcome{true, target, {}};
+            } catch (const vault::DestinoOcupado&) {
+                // Another download took the name meanwhile: the next number is tried.
+            }
+        }
+        return failed("no free name for the download");
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+}
+
+bool start_installer_download(const UpdateManifest& manifest, const UpdateSettings& settings, DownloadProgress progress,
+                              DownloadDone done) {
+    if (!settings.packaged_windows || manifest.version.empty() || manifest.url.empty()) return false;
+    DownloadRequest request;
+    request.url = manifest.url;
+    request.folder = downloads_folder();
+    request.file_name = installer_file_name(manifest.version);
+    request.expected_sha256 = manifest.sha256;
+    request.ca_file = settings.ca_file;
+    request.timeout = settings.download_timeout;
+    request.progress = std::move(progress);
+    try {
+        std::thread([request = std::move(request), done = std::move(done)] {
+            name_this_thread();
+            DownloadOutcome outcome = download_file(request);
+            try {
+                if (done) done(outcome);
+            } catch (...) {
+                // The receiver is gone (the window closed): nothing more to do.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool start_installer_download(const UpdateManifest& manifest, DownloadProgress progress, DownloadDone done) {
+    return start_installer_download(manifest, update_settings(), std::move(progress), std::move(done));
+}
+
+}  // namespace quelmora::update

@@ -1,0 +1,70 @@
+// The installer download: where it goes in the user's Downloads folder, the transfer
+// itself (streamed, checked against the manifest's digest, published under its name only
+// when complete), and the background thread that runs it.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "update/check.h"
+#include "update/settings.h"
+
+namespace quelmora::update {
+
+// The Downloads folder: the "Downloads" sub-folder of USERPROFILE (else of the user's
+// home folder) when it exists, else that folder itself.
+std::filesystem::path downloads_folder();
+
+// Every character that is neither a letter or digit (any script) nor ".", "_" or "-"
+// becomes "_" (invalid UTF-8 bytes too). A name of dots only ("", ".", "..") becomes "_".
+std::string clean_file_name(std::string_view name);
+
+// The first free path for the cleaned name in the folder: the name itself, else
+// "{stem}_{n}{extension}" (n = 1, 2, ...), the extension taken from the last dot.
+std::filesystem::path free_path_in(const std::filesystem::path& folder, std::string_view name);
+
+// The destination of a file in the Downloads folder, as `free_path_in` gives it.
+std::filesystem::path downloads_destination(std::string_view file_name);
+
+// "Quelmora_Setup_{version}.exe".
+std::string installer_file_name(std::string_view version);
+
+using DownloadProgress = std::function<void(std::uint64_t received, std::optional<std::uint64_t> expected)>;
+
+struct DownloadRequest {
+    std::string url;
+    std::filesystem::path folder;  // where the file goes
+    std::string file_name;         // cleaned and numbered when taken
+    std::string expected_sha256;   // checked when not empty (any capitals)
+    std::string ca_file;
+    std::chrono::milliseconds timeout = DOWNLOAD_TIMEOUT;  // per connection step and per read
+    std::size_t read_size = DOWNLOAD_CHUNK;
+    DownloadProgress progress;  // called on the downloading thread after every read
+};
+
+struct DownloadOutcome {
+    bool ok = false;
+    std::filesystem::path path;  // the installer's final path when ok
+    std::string detail;          // why it failed, for logs and tests
+};
+
+// Downloads to a temporary file in the folder; when the transfer is complete and its
+// digest matches, gives the file the first free numbered name. On any failure nothing
+// remains in the folder.
+DownloadOutcome download_file(const DownloadRequest& request);
+
+using DownloadDone = std::function<void(const DownloadOutcome&)>;
+
+// Starts the download of the manifest's installer into the Downloads folder on a
+// background thread that does not keep the program alive; `done` runs on that thread at
+// the end. Refused (false, nothing started) outside the packaged Windows executable or
+// when the manifest has no "version" or "url".
+bool start_installer_download(const UpdateManifest& manifest, const UpdateSettings& settings, DownloadProgress progress,
+                              DownloadDone done);
+bool start_installer_download(const UpdateManifest& manifest, DownloadProgress progress, DownloadDone done);
+
+}  // namespace quelmora::update
