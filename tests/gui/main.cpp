@@ -103,11 +103,13 @@ int screenshots(const std::string& dir) {
     while (status < bottom && near(home.pixelColor(root.width() / 2, bottom - status), C_NAVY2)) ++status;
     check(status == 26, "barra de estado 26 px en C_NAVY2 (" + std::to_string(status) + ")");
     auto cards = root.findChildren<QFrame*>(QStringLiteral("card"));
-    check(cards.size() == 2, "dos tarjetas");
-    if (cards.size() == 2) {
+    check(cards.size() == 3, "una tarjeta por módulo");
+    if (cards.size() == 3) {
         QRect c0 = rect_in(cards[0], &root), c1 = rect_in(cards[1], &root);
         check(near(home.pixelColor(c0.left() + 20, c0.top() + 2), C_TEAL), "franja de la tarjeta de conversión C_TEAL");
         check(near(home.pixelColor(c1.left() + 20, c1.top() + 2), C_ACCENT), "franja de la tarjeta de clasificación C_ACCENT");
+        QRect c2 = rect_in(cards[2], &root);
+        check(near(home.pixelColor(c2.left() + 20, c2.top() + 2), C_VIOLET), "franja de la tarjeta de conciliación");
         check(near(home.pixelColor(c0.left(), c0.top() + 40), C_BORDER), "borde de tarjeta C_BORDER");
         QRect icon = rect_in(cards[0]->findChild<QWidget*>(QStringLiteral("cardIcon")), &root);
         check(has_colour_emoji(home, icon), "icono 🚀 en color en la tarjeta");
