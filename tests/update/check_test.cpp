@@ -20,9 +20,9 @@ using quelmora::testing::ScopedEnv;
 using quelmora::testing::TempDir;
 using quelmora::testing::write_text;
 
-class UpdateCheck : public ::testing::Test {
+class ManifestCheck : public ::testing::Test {
 protected:
-    UpdateCheck() : no_proxy_("no_proxy", "127.0.0.1"), no_proxy_upper_("NO_PROXY", "127.0.0.1") {
+    ManifestCheck() : no_proxy_("no_proxy", "127.0.0.1"), no_proxy_upper_("NO_PROXY", "127.0.0.1") {
         std::filesystem::create_directories(data_);
     }
 
@@ -38,7 +38,7 @@ protected:
     }
     void set_id(const std::string& id) { write_text(data_ / INSTALLATION_ID_FILENAME, id + "\n"); }
     void acknowledge(const std::string& token) { write_force_ack(data_, token); }
-    update::UpdateCheck check() { return check_remote_update_status(settings_, data_); }
+    UpdateCheck check() { return check_remote_update_status(settings_, data_); }
 
     ScopedEnv no_proxy_, no_proxy_upper_;
     TempDir dir_;
@@ -54,7 +54,7 @@ struct StatusCase {
     UpdateStatus status;
 };
 
-class UpdateStatusTable : public UpdateCheck, public ::testing::WithParamInterface<StatusCase> {};
+class UpdateStatusTable : public ManifestCheck, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(UpdateStatusTable, GivesTheStatusOfTheManifest) {
     const auto& c = GetParam();
@@ -117,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"empty_body", "", "", UpdateStatus::fetch_error}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateCheck, ErrorStatusesAreFetchErrors) {
+TEST_F(ManifestCheck, ErrorStatusesAreFetchErrors) {
     for (int status : {404, 500, 503}) {
         serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})", status);
         EXPECT_EQ(check().status, UpdateStatus::fetch_error) << status;
     }
 }
 
-TEST_F(UpdateCheck, SendsItsHeadersAndTheTimeParameter) {
+TEST_F(ManifestCheck, SendsItsHeadersAndTheTimeParameter) {
     serve(R"({"version":"1.2.1"})");
     settings_.base_url = server_.base_url() + "//";
     auto before = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -143,7 +143,7 @@ TEST_F(UpdateCheck, SendsItsHeadersAndTheTimeParameter) {
     EXPECT_LE(t, after.count());
 }
 
-TEST_F(UpdateCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
+TEST_F(ManifestCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
     EXPECT_EQ(manifest_request_url("https://h.example/dovra_update.json", 1700000000),
               "https://h.example/dovra_update.json?_t=1700000000");
     EXPECT_EQ(manifest_request_url("https://h.example/dovra_update.json?canal=beta", 1700000000),
@@ -158,7 +158,7 @@ TEST_F(UpdateCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
         << seen[0].target;
 }
 
-TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
+TEST_F(ManifestCheck, AServerThatNeverAnswersTimesOut) {
     server_.set_handler([](const HttpRequestSeen&) {
         HttpReply r;
         r.mode = HttpReply::Mode::hang;
@@ -169,7 +169,7 @@ TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(server_.requests().size(), 1u);
 }
 
-TEST_F(UpdateCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
+TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
     serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
     UpdateSettings plain = settings_;
     plain.base_url = "http://127.0.0.1:" + std::to_string(server_.port());
@@ -192,14 +192,14 @@ TEST_F(UpdateCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
     EXPECT_EQ(check().status, UpdateStatus::available);
 }
 
-TEST_F(UpdateCheck, InvalidUtf8IsReplacedNotRefused) {
+TEST_F(ManifestCheck, InvalidUtf8IsReplacedNotRefused) {
     serve("{\"version\":\"1.3.0\",\"url\":\"https://d.example/s.exe\",\"published_at\":\"2026-01-02T03:04:05Z\xff\"}");
     auto result = check();
     ASSERT_EQ(result.status, UpdateStatus::available);
     EXPECT_EQ(result.manifest->published_at, "2026-01-02T03:04:05Z\xEF\xBF\xBD");
 }
 
-TEST_F(UpdateCheck, TheManifestMembersAreTrimmed) {
+TEST_F(ManifestCheck, TheManifestMembersAreTrimmed) {
     serve(R"({"version":" 1.3.0 ","url":" https://d.example/s.exe ","sha256":" ABC ","published_at":" 2026-01-02T03:04:05Z "})");
     auto result = check();
     ASSERT_TRUE(result.manifest);
@@ -209,7 +209,7 @@ TEST_F(UpdateCheck, TheManifestMembersAreTrimmed) {
     EXPECT_EQ(result.manifest->published_at, "2026-01-02T03:04:05Z");
 }
 
-TEST_F(UpdateCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
+TEST_F(ManifestCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
     serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"abc-1"})");
     EXPECT_EQ(check().status, UpdateStatus::available);
     write_text(data_ / UPDATE_NOTICE_FILENAME, R"({"version":"1.2.1","published_at":"","force_token":"abc-1"})");
@@ -226,7 +226,7 @@ struct RolloutCase {
     bool bucket_64_included;
 };
 
-class UpdateRollout : public UpdateCheck, public ::testing::WithParamInterface<RolloutCase> {};
+class UpdateRollout : public ManifestCheck, public ::testing::WithParamInterface<RolloutCase> {};
 
 TEST_P(UpdateRollout, OffersTheVersionToTheBucketsBelowThePercentage) {
     const auto& c = GetParam();

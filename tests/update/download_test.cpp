@@ -186,7 +186,8 @@ TEST_P(InstallerDownloadFailure, LeavesNothingBehind) {
     write_text(folder_ / "otro.txt", "del usuario");
     auto r = request();
     r.timeout = 400ms;
-    if (c.wrong_digest) r.expected_sha256 = sha256_hex("otro instalador");
+    // Only the digest case is caught by the digest; the others by the transfer itself.
+    r.expected_sha256 = c.wrong_digest ? sha256_hex("otro instalador") : "";
     if (c.plain_http) r.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/Quelmora_Setup_1.3.0.exe";
     auto outcome = download_file(r);
     EXPECT_FALSE(outcome.ok);
