@@ -3,8 +3,12 @@
 
 #include <fcntl.h>
 #include <openssl/rand.h>
-#include <pthread.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,7 +102,9 @@ private:
 DownloadOutcome failed(std::string detail) { return DownloadOutcome{false, {}, std::move(detail)}; }
 
 void name_this_thread() {
-#if defined(__linux__)
+#if defined(_WIN32)
+    ::SetThreadDescription(::GetCurrentThread(), L"quelmora-updater-dl");
+#elif defined(__linux__)
     ::pthread_setname_np(::pthread_self(), "quelmora-update");  // Linux allows 15 characters
 #endif
 }
