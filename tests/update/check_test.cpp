@@ -53,6 +53,7 @@ struct StatusCase {
     const char* acknowledged;  // "" = none
     UpdateStatus status;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateStatusTable : public ManifestCheck, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -164,9 +165,31 @@ TEST_F(ManifestCheck, AServerThatNeverAnswersTimesOut) {
         r.mode = HttpReply::Mode::hang;
         return r;
     });
-    settings_.fetch_timeout = 300ms;
+    settings_.fetch_timeout = 1s;
     EXPECT_EQ(check().status, UpdateStatus::fetch_error);
     EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(ManifestCheck, RedirectsAreFollowedOverHttpsOnly) {
+    std::string to_https = server_.base_url() + "/real.json";
+    std::string to_http = "http://127.0.0.1:" + std::to_string(server_.port()) + "/real.json";
+    std::string location;
+    server_.set_handler([&location](const HttpRequestSeen& seen) {
+        HttpReply r;
+        if (seen.target.starts_with("/real.json")) {
+            r.body = R"({"version":"1.3.0","url":"https://d.example/s.exe"})";
+        } else {
+            r.status = 302;
+            r.headers = {{"Location", location}};
+        }
+        return r;
+    });
+    location = to_https;
+    EXPECT_EQ(check().status, UpdateStatus::available);
+    EXPECT_EQ(server_.requests().size(), 2u);
+    location = to_http;
+    EXPECT_EQ(check().status, UpdateStatus::fetch_error);
+    EXPECT_EQ(server_.requests().size(), 3u);  // the plain address was never asked
 }
 
 TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
@@ -225,6 +248,7 @@ struct RolloutCase {
     bool bucket_4_included;
     bool bucket_64_included;
 };
+void PrintTo(const RolloutCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateRollout : public ManifestCheck, public ::testing::WithParamInterface<RolloutCase> {};
 

@@ -173,6 +173,7 @@ struct FailureCase {
     bool wrong_digest;
     bool plain_http;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class InstallerDownloadFailure : public InstallerDownload, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -185,7 +186,7 @@ TEST_P(InstallerDownloadFailure, LeavesNothingBehind) {
     serve(reply);
     write_text(folder_ / "otro.txt", "del usuario");
     auto r = request();
-    r.timeout = 400ms;
+    r.timeout = 1s;  // only the stalled and silent servers wait for it
     // Only the digest case is caught by the digest; the others by the transfer itself.
     r.expected_sha256 = c.wrong_digest ? sha256_hex("otro instalador") : "";
     if (c.plain_http) r.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/Quelmora_Setup_1.3.0.exe";
