@@ -158,6 +158,19 @@ std::string installer_file_name(std::string_view version) {
     return std::string(SETUP_BASENAME) + "_" + std::string(version) + ".exe";
 }
 
+FileManagerCommand select_in_file_manager_command(const fs::path& file) {
+    fs::path root;
+    if (const char* v = std::getenv("SystemRoot"); v && *v)
+        root = vault::to_path(v);
+    else
+        root = fs::path("C:\\Windows");
+    fs::path shown = fs::path(file).make_preferred();
+    FileManagerCommand c;
+    c.program = root / "explorer.exe";
+    c.argument = fs::path("/select,").native() + shown.native();
+    return c;
+}
+
 DownloadOutcome download_file(const DownloadRequest& request) {
     try {
         if (!is_https_address(request.url)) return failed("only https addresses are downloaded");

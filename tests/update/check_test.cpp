@@ -240,6 +240,30 @@ TEST_F(ManifestCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
     EXPECT_EQ(check().status, UpdateStatus::current);
 }
 
+TEST_F(ManifestCheck, TheStartupCheckOffersOnlyAnAvailableUpdateInThePackagedExecutable) {
+    serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T9"})");
+    UpdateSettings elsewhere = settings_;
+    elsewhere.packaged_windows = false;
+    EXPECT_FALSE(startup_update_offer(elsewhere, data_));
+    EXPECT_TRUE(server_.requests().empty());  // not even asked
+
+    auto offer = startup_update_offer(settings_, data_);
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->forced_pending);
+    EXPECT_EQ(offer->manifest.version, "1.2.1");
+
+    serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
+    offer = startup_update_offer(settings_, data_);
+    ASSERT_TRUE(offer);
+    EXPECT_FALSE(offer->forced_pending);
+
+    for (const char* quiet : {R"({"version":"1.2.1"})", R"({"version":"1.3.0"})", "[]",
+                              R"({"version":"1.3.0","url":"https://d.example/s.exe","rollout_percent":0})"}) {
+        serve(quiet);
+        EXPECT_FALSE(startup_update_offer(settings_, data_)) << quiet;
+    }
+}
+
 // The staged release: the percentage as the manifest gives it, against the buckets of
 // two installations (4 and 64 for version 1.3.0).
 struct RolloutCase {

@@ -84,6 +84,17 @@ TEST(DownloadNames, TheDownloadsFolderOfTheUserProfileOrHome) {
     EXPECT_EQ(downloads_folder(), home / "Downloads");
 }
 
+TEST(DownloadNames, TheFileManagerIsAskedToSelectTheFile) {
+    {
+        ScopedEnv root("SystemRoot", "/sistema");
+        auto c = select_in_file_manager_command("/descargas/Quelmora_Setup_1.3.0.exe");
+        EXPECT_EQ(c.program, fs::path("/sistema") / "explorer.exe");
+        EXPECT_EQ(c.argument, "/select,/descargas/Quelmora_Setup_1.3.0.exe");
+    }
+    ScopedEnv root("SystemRoot", std::nullopt);
+    EXPECT_EQ(select_in_file_manager_command("x").program, fs::path("C:\\Windows") / "explorer.exe");
+}
+
 std::string installer_bytes(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + i / 7) & 0xff);
