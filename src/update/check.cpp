@@ -198,4 +198,14 @@ UpdateCheck check_remote_update_status(const UpdateSettings& settings, const fs:
 
 UpdateCheck check_remote_update_status() { return check_remote_update_status(update_settings(), appdata_quelmora()); }
 
+std::optional<StartupOffer> startup_update_offer(const UpdateSettings& settings, const fs::path& data_dir) {
+    if (!settings.packaged_windows) return std::nullopt;
+    auto result = check_remote_update_status(settings, data_dir);
+    if (result.status != UpdateStatus::available || !result.manifest) return std::nullopt;
+    bool forced = server_requests_forced_reinstall(*result.manifest, data_dir);
+    return StartupOffer{std::move(*result.manifest), forced};
+}
+
+std::optional<StartupOffer> startup_update_offer() { return startup_update_offer(update_settings(), appdata_quelmora()); }
+
 }  // namespace quelmora::update

@@ -73,4 +73,13 @@ UpdateCheck check_remote_update_status(const UpdateSettings& settings, const std
 // The check with the settings in force and the user's data folder.
 UpdateCheck check_remote_update_status();
 
+// What the start-up check offers: in the packaged Windows executable, when the check
+// says "available", the manifest and whether a forced reinstall is pending; else nothing.
+struct StartupOffer {
+    UpdateManifest manifest;
+    bool forced_pending = false;
+};
+std::optional<StartupOffer> startup_update_offer(const UpdateSettings& settings, const std::filesystem::path& data_dir);
+std::optional<StartupOffer> startup_update_offer();  // settings in force, the user's data folder
+
 }  // namespace quelmora::update

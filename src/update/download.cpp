@@ -3,8 +3,12 @@
 
 #include <fcntl.h>
 #include <openssl/rand.h>
-#include <pthread.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,7 +102,9 @@ private:
 DownloadOutcome failed(std::string detail) { return DownloadOutcome{false, {}, std::move(detail)}; }
 
 void name_this_thread() {
-#if defined(__linux__)
+#if defined(_WIN32)
+    ::SetThreadDescription(::GetCurrentThread(), L"quelmora-updater-dl");
+#elif defined(__linux__)
     ::pthread_setname_np(::pthread_self(), "quelmora-update");  // Linux allows 15 characters
 #endif
 }
@@ -150,6 +156,19 @@ fs::path downloads_destination(std::string_view file_name) { return free_path_in
 
 std::string installer_file_name(std::string_view version) {
     return std::string(SETUP_BASENAME) + "_" + std::string(version) + ".exe";
+}
+
+FileManagerCommand select_in_file_manager_command(const fs::path& file) {
+    fs::path root;
+    if (const char* v = std::getenv("SystemRoot"); v && *v)
+        root = vault::to_path(v);
+    else
+        root = fs::path("C:\\Windows");
+    fs::path shown = fs::path(file).make_preferred();
+    FileManagerCommand c;
+    c.program = root / "explorer.exe";
+    c.argument = fs::path("/select,").native() + shown.native();
+    return c;
 }
 
 DownloadOutcome download_file(const DownloadRequest& request) {

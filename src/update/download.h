@@ -33,6 +33,15 @@ std::filesystem::path downloads_destination(std::string_view file_name);
 // "Quelmora_Setup_{version}.exe".
 std::string installer_file_name(std::string_view version);
 
+// How the file manager is asked to show a file: "explorer.exe" in the folder named by
+// SystemRoot (else "C:\Windows"), with the single argument "/select,{path}" (the path in
+// the platform's normal form). Run directly, never through a shell.
+struct FileManagerCommand {
+    std::filesystem::path program;
+    std::filesystem::path::string_type argument;
+};
+FileManagerCommand select_in_file_manager_command(const std::filesystem::path& file);
+
 using DownloadProgress = std::function<void(std::uint64_t received, std::optional<std::uint64_t> expected)>;
 
 struct DownloadRequest {

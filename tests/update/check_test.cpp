@@ -20,9 +20,9 @@ using quelmora::testing::ScopedEnv;
 using quelmora::testing::TempDir;
 using quelmora::testing::write_text;
 
-class UpdateCheck : public ::testing::Test {
+class ManifestCheck : public ::testing::Test {
 protected:
-    UpdateCheck() : no_proxy_("no_proxy", "127.0.0.1"), no_proxy_upper_("NO_PROXY", "127.0.0.1") {
+    ManifestCheck() : no_proxy_("no_proxy", "127.0.0.1"), no_proxy_upper_("NO_PROXY", "127.0.0.1") {
         std::filesystem::create_directories(data_);
     }
 
@@ -38,7 +38,7 @@ protected:
     }
     void set_id(const std::string& id) { write_text(data_ / INSTALLATION_ID_FILENAME, id + "\n"); }
     void acknowledge(const std::string& token) { write_force_ack(data_, token); }
-    update::UpdateCheck check() { return check_remote_update_status(settings_, data_); }
+    UpdateCheck check() { return check_remote_update_status(settings_, data_); }
 
     ScopedEnv no_proxy_, no_proxy_upper_;
     TempDir dir_;
@@ -53,8 +53,9 @@ struct StatusCase {
     const char* acknowledged;  // "" = none
     UpdateStatus status;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateStatusTable : public UpdateCheck, public ::testing::WithParamInterface<StatusCase> {};
+class UpdateStatusTable : public ManifestCheck, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(UpdateStatusTable, GivesTheStatusOfTheManifest) {
     const auto& c = GetParam();
@@ -117,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"empty_body", "", "", UpdateStatus::fetch_error}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateCheck, ErrorStatusesAreFetchErrors) {
+TEST_F(ManifestCheck, ErrorStatusesAreFetchErrors) {
     for (int status : {404, 500, 503}) {
         serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})", status);
         EXPECT_EQ(check().status, UpdateStatus::fetch_error) << status;
     }
 }
 
-TEST_F(UpdateCheck, SendsItsHeadersAndTheTimeParameter) {
+TEST_F(ManifestCheck, SendsItsHeadersAndTheTimeParameter) {
     serve(R"({"version":"1.2.1"})");
     settings_.base_url = server_.base_url() + "//";
     auto before = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -143,7 +144,7 @@ TEST_F(UpdateCheck, SendsItsHeadersAndTheTimeParameter) {
     EXPECT_LE(t, after.count());
 }
 
-TEST_F(UpdateCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
+TEST_F(ManifestCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
     EXPECT_EQ(manifest_request_url("https://h.example/dovra_update.json", 1700000000),
               "https://h.example/dovra_update.json?_t=1700000000");
     EXPECT_EQ(manifest_request_url("https://h.example/dovra_update.json?canal=beta", 1700000000),
@@ -158,18 +159,40 @@ TEST_F(UpdateCheck, AnAddressWithAQueryGetsTheTimeAfterAnAmpersand) {
         << seen[0].target;
 }
 
-TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
+TEST_F(ManifestCheck, AServerThatNeverAnswersTimesOut) {
     server_.set_handler([](const HttpRequestSeen&) {
         HttpReply r;
         r.mode = HttpReply::Mode::hang;
         return r;
     });
-    settings_.fetch_timeout = 300ms;
+    settings_.fetch_timeout = 1s;
     EXPECT_EQ(check().status, UpdateStatus::fetch_error);
     EXPECT_EQ(server_.requests().size(), 1u);
 }
 
-TEST_F(UpdateCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
+TEST_F(ManifestCheck, RedirectsAreFollowedOverHttpsOnly) {
+    std::string to_https = server_.base_url() + "/real.json";
+    std::string to_http = "http://127.0.0.1:" + std::to_string(server_.port()) + "/real.json";
+    std::string location;
+    server_.set_handler([&location](const HttpRequestSeen& seen) {
+        HttpReply r;
+        if (seen.target.starts_with("/real.json")) {
+            r.body = R"({"version":"1.3.0","url":"https://d.example/s.exe"})";
+        } else {
+            r.status = 302;
+            r.headers = {{"Location", location}};
+        }
+        return r;
+    });
+    location = to_https;
+    EXPECT_EQ(check().status, UpdateStatus::available);
+    EXPECT_EQ(server_.requests().size(), 2u);
+    location = to_http;
+    EXPECT_EQ(check().status, UpdateStatus::fetch_error);
+    EXPECT_EQ(server_.requests().size(), 3u);  // the plain address was never asked
+}
+
+TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
     serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
     UpdateSettings plain = settings_;
     plain.base_url = "http://127.0.0.1:" + std::to_string(server_.port());
@@ -192,14 +215,14 @@ TEST_F(UpdateCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
     EXPECT_EQ(check().status, UpdateStatus::available);
 }
 
-TEST_F(UpdateCheck, InvalidUtf8IsReplacedNotRefused) {
+TEST_F(ManifestCheck, InvalidUtf8IsReplacedNotRefused) {
     serve("{\"version\":\"1.3.0\",\"url\":\"https://d.example/s.exe\",\"published_at\":\"2026-01-02T03:04:05Z\xff\"}");
     auto result = check();
     ASSERT_EQ(result.status, UpdateStatus::available);
     EXPECT_EQ(result.manifest->published_at, "2026-01-02T03:04:05Z\xEF\xBF\xBD");
 }
 
-TEST_F(UpdateCheck, TheManifestMembersAreTrimmed) {
+TEST_F(ManifestCheck, TheManifestMembersAreTrimmed) {
     serve(R"({"version":" 1.3.0 ","url":" https://d.example/s.exe ","sha256":" ABC ","published_at":" 2026-01-02T03:04:05Z "})");
     auto result = check();
     ASSERT_TRUE(result.manifest);
@@ -209,12 +232,36 @@ TEST_F(UpdateCheck, TheManifestMembersAreTrimmed) {
     EXPECT_EQ(result.manifest->published_at, "2026-01-02T03:04:05Z");
 }
 
-TEST_F(UpdateCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
+TEST_F(ManifestCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
     serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"abc-1"})");
     EXPECT_EQ(check().status, UpdateStatus::available);
     write_text(data_ / UPDATE_NOTICE_FILENAME, R"({"version":"1.2.1","published_at":"","force_token":"abc-1"})");
     EXPECT_EQ(consume_update_completed_notice(data_), "1.2.1");
     EXPECT_EQ(check().status, UpdateStatus::current);
+}
+
+TEST_F(ManifestCheck, TheStartupCheckOffersOnlyAnAvailableUpdateInThePackagedExecutable) {
+    serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T9"})");
+    UpdateSettings elsewhere = settings_;
+    elsewhere.packaged_windows = false;
+    EXPECT_FALSE(startup_update_offer(elsewhere, data_));
+    EXPECT_TRUE(server_.requests().empty());  // not even asked
+
+    auto offer = startup_update_offer(settings_, data_);
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->forced_pending);
+    EXPECT_EQ(offer->manifest.version, "1.2.1");
+
+    serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
+    offer = startup_update_offer(settings_, data_);
+    ASSERT_TRUE(offer);
+    EXPECT_FALSE(offer->forced_pending);
+
+    for (const char* quiet : {R"({"version":"1.2.1"})", R"({"version":"1.3.0"})", "[]",
+                              R"({"version":"1.3.0","url":"https://d.example/s.exe","rollout_percent":0})"}) {
+        serve(quiet);
+        EXPECT_FALSE(startup_update_offer(settings_, data_)) << quiet;
+    }
 }
 
 // The staged release: the percentage as the manifest gives it, against the buckets of
@@ -225,8 +272,9 @@ struct RolloutCase {
     bool bucket_4_included;
     bool bucket_64_included;
 };
+void PrintTo(const RolloutCase& c, std::ostream* os) { *os << c.name; }
 
-class UpdateRollout : public UpdateCheck, public ::testing::WithParamInterface<RolloutCase> {};
+class UpdateRollout : public ManifestCheck, public ::testing::WithParamInterface<RolloutCase> {};
 
 TEST_P(UpdateRollout, OffersTheVersionToTheBucketsBelowThePercentage) {
     const auto& c = GetParam();

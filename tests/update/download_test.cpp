@@ -84,6 +84,17 @@ TEST(DownloadNames, TheDownloadsFolderOfTheUserProfileOrHome) {
     EXPECT_EQ(downloads_folder(), home / "Downloads");
 }
 
+TEST(DownloadNames, TheFileManagerIsAskedToSelectTheFile) {
+    {
+        ScopedEnv root("SystemRoot", "/sistema");
+        auto c = select_in_file_manager_command("/descargas/Quelmora_Setup_1.3.0.exe");
+        EXPECT_EQ(c.program, fs::path("/sistema") / "explorer.exe");
+        EXPECT_EQ(c.argument, "/select,/descargas/Quelmora_Setup_1.3.0.exe");
+    }
+    ScopedEnv root("SystemRoot", std::nullopt);
+    EXPECT_EQ(select_in_file_manager_command("x").program, fs::path("C:\\Windows") / "explorer.exe");
+}
+
 std::string installer_bytes(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + i / 7) & 0xff);
@@ -173,6 +184,7 @@ struct FailureCase {
     bool wrong_digest;
     bool plain_http;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class InstallerDownloadFailure : public InstallerDownload, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -185,8 +197,9 @@ TEST_P(InstallerDownloadFailure, LeavesNothingBehind) {
     serve(reply);
     write_text(folder_ / "otro.txt", "del usuario");
     auto r = request();
-    r.timeout = 400ms;
-    if (c.wrong_digest) r.expected_sha256 = sha256_hex("otro instalador");
+    r.timeout = 1s;  // only the stalled and silent servers wait for it
+    // Only the digest case is caught by the digest; the others by the transfer itself.
+    r.expected_sha256 = c.wrong_digest ? sha256_hex("otro instalador") : "";
     if (c.plain_http) r.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/Quelmora_Setup_1.3.0.exe";
     auto outcome = download_file(r);
     EXPECT_FALSE(outcome.ok);

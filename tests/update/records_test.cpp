@@ -57,6 +57,7 @@ struct NoticeCase {
     const char* applied_record;  // nullptr = not written
     const char* ack_record;      // nullptr = not written
 };
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateNoticeForms : public UpdateNotice, public ::testing::WithParamInterface<NoticeCase> {};
 
