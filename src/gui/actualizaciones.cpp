@@ -14,6 +14,7 @@
 #include "gui/look.h"
 #include "gui/shell.h"
 #include "update/download.h"
+#include "update/http.h"
 #include "update/messages.h"
 #include "update/records.h"
 
@@ -141,8 +142,14 @@ QWidget* open_update_window(QWidget* owner, const update::UpdateManifest& manife
     }
     auto* browser = window_button(win, qs(text.browser_label), QStringLiteral("browserBtn"),
                                   QStringLiteral("background: %1; color: %2; border: 1px solid %3;").arg(C_CARD, C_TEXT, C_BORDER));
+    // The address comes from the server: only an https address is handed to
+    // the browser (never a file or program the manifest might name).
     const QString url = qs(manifest.url);
-    QObject::connect(browser, &QPushButton::clicked, win, [url] { dialogs().abrir_direccion(url); });
+    const bool safe = update::is_https_address(manifest.url);
+    browser->setEnabled(safe);
+    QObject::connect(browser, &QPushButton::clicked, win, [url, safe] {
+        if (safe) dialogs().abrir_direccion(url);
+    });
     row->addWidget(browser);
     row->addStretch();
     auto* later = window_button(win, qs(text.later_label), QStringLiteral("laterBtn"),

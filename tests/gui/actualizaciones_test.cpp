@@ -150,6 +150,15 @@ private slots:
         QTest::mouseClick(w->findChild<QPushButton*>("laterBtn"), Qt::LeftButton);
         QTRY_VERIFY(!update_window());
 
+        // An address that is not https never reaches the browser.
+        auto odd = manifest("1.3.0");
+        odd.url = "file:///C:/Windows/System32/calc.exe";
+        QWidget* bad = app->_ventana_actualizacion_disponible(odd, false);
+        QTest::mouseClick(bad->findChild<QPushButton*>("browserBtn"), Qt::LeftButton);
+        QCOMPARE(fake.direcciones.size(), 1);
+        bad->close();
+        QTRY_VERIFY(!update_window());
+
         // The packaged executable offers the download; "no" leaves everything as it was.
         update::override_update_settings(packaged(true));
         QWidget* again = app->_ventana_actualizacion_disponible(manifest("1.3.0"), true);
