@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "pipeline/worker.h"
@@ -28,6 +30,13 @@ quelmora::ProcessedFile convert_with_faults(const std::string& path, const std::
 
 int main(int argc, char** argv) {
     if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(convert_with_faults);
+    // Whatever the program keeps in the per-user data folder (learned glyphs,
+    // update records) goes to a scratch folder, never to the user's own.
+    const auto datos = std::filesystem::temp_directory_path() / ("quelmora-datos-" + std::to_string(::getpid()));
+    ::setenv("QUELMORA_DATA", datos.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(datos, ec);
+    return status;
 }
