@@ -38,7 +38,7 @@ const std::vector<std::u32string> kGrupos = {U"Il|1", U"O0"};
 
 // Recognition thresholds (measured on typefaces outside the references).
 constexpr double kPesoGeometria = 1.0;  // per em of ink-box difference
-constexpr double kRazon = 0.8;          // best must be below this share of the next character
+constexpr double kRazon = 0.85;         // best must be below this share of the next character
 constexpr double kMaxDistancia = 0.45;  // farther than this from every reference: unknown
 constexpr double kRazonGrupo = 0.5;     // a group member this close leaves the choice to the company
 constexpr double kRazonDigito = 0.6;    // a digit this close wins when the glyph keeps digits' company
@@ -94,15 +94,25 @@ const std::vector<RefDibujo>& referencias() {
     return refs;
 }
 
+// Distances beyond this decide nothing (every threshold lies below it): the
+// sum stops there and gives a value past it.
+constexpr double kCorte = 0.8;
+
 double distancia(const Dibujo& a, const Forma& fa, const Dibujo& b, const Forma& fb) {
+    double geo = kPesoGeometria *
+                 (std::abs(a.y0 - b.y0) + std::abs(a.y1 - b.y1) + 0.5 * std::abs((a.x1 - a.x0) - (b.x1 - b.x0))) /
+                 1000.0;
+    if (geo > kCorte) return geo;
+    const double tope = (kCorte - geo) * (kCorte - geo) * (kLado * kLado);
     double suma = 0;
-    for (int i = 0; i < kLado * kLado; ++i) {
-        double d = static_cast<double>(fa[i]) - fb[i];
-        suma += d * d;
+    for (int fila = 0; fila < kLado; ++fila) {
+        for (int i = fila * kLado; i < (fila + 1) * kLado; ++i) {
+            double d = static_cast<double>(fa[i]) - fb[i];
+            suma += d * d;
+        }
+        if (suma > tope) return kCorte + 1e-6;
     }
-    double forma = std::sqrt(suma / (kLado * kLado));
-    double geo = (std::abs(a.y0 - b.y0) + std::abs(a.y1 - b.y1) + 0.5 * std::abs((a.x1 - a.x0) - (b.x1 - b.x0))) / 1000.0;
-    return forma + kPesoGeometria * geo;
+    return std::sqrt(suma / (kLado * kLado)) + geo;
 }
 
 // ---- Drawing --------------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include "parsers/monex.h"
 #include "parsers/monex_texto.h"
 #include "pdf/temp_folder.h"
+#include "pipeline/serialize.h"
 #include "pipeline/validate.h"
+#include <sstream>
 #include "support/monex_statement.h"
 #include "support/typefaces.h"
 
@@ -76,6 +78,33 @@ TEST_P(PorContorno, UnEstadoEnUnaTipografiaDesconocidaSeLeeExactoYSeAprende) {
     Statement st = MonexParser().parse(dir.file("nuevo.pdf"));
     st.archivo_origen = esperado.archivo_origen;
     EXPECT_EQ(st, esperado);
+    {
+        ProcessedFile a, b;
+        a.statement = st;
+        b.statement = esperado;
+        std::string ja = to_json(a).dump(1), jb = to_json(b).dump(1);
+        std::istringstream la(ja), lb(jb);
+        std::string x, y;
+        while (std::getline(la, x) && std::getline(lb, y))
+            if (x != y) ADD_FAILURE() << x << " vs " << y;
+    }
+    ASSERT_EQ(st.cuentas.size(), esperado.cuentas.size());
+    for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
+        ASSERT_EQ(st.cuentas[i].movimientos.size(), esperado.cuentas[i].movimientos.size());
+        for (std::size_t j = 0; j < st.cuentas[i].movimientos.size(); ++j)
+            EXPECT_EQ(st.cuentas[i].movimientos[j].descripcion, esperado.cuentas[i].movimientos[j].descripcion);
+    }
+    EXPECT_EQ(st.titular, esperado.titular);
+    EXPECT_EQ(st.sucursal, esperado.sucursal);
+    EXPECT_EQ(st.rfc, esperado.rfc);
+    EXPECT_EQ(st.no_cliente, esperado.no_cliente);
+    EXPECT_EQ(st.periodo_fin, esperado.periodo_fin);
+    for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
+        EXPECT_EQ(st.cuentas[i].nombre_producto, esperado.cuentas[i].nombre_producto);
+        EXPECT_EQ(st.cuentas[i].clabe, esperado.cuentas[i].clabe);
+        for (std::size_t j = 0; j < st.cuentas[i].movimientos.size(); ++j)
+            EXPECT_EQ(st.cuentas[i].movimientos[j].referencia, esperado.cuentas[i].movimientos[j].referencia);
+    }
     EXPECT_EQ(validate(st).score, 100);
     auto filas = aprendidas();
     EXPECT_GT(filas.size(), 50u);
