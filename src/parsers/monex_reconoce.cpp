@@ -71,10 +71,21 @@ Forma suaviza(const Dibujo& d) {
     return out;
 }
 
+// Means of the 4 x 4 blocks of a shape: their RMS difference is a lower
+// bound of the shape's, cheap enough to rule most references out first.
+using Bloques = std::array<float, 16>;
+Bloques bloques_de(const Forma& f) {
+    Bloques b{};
+    for (int y = 0; y < kLado; ++y)
+        for (int x = 0; x < kLado; ++x) b[(y / 4) * 4 + x / 4] += f[y * kLado + x] / 16.0f;
+    return b;
+}
+
 struct RefDibujo {
     std::string caracter;
     Dibujo dibujo;
     Forma suave;
+    Bloques bloques;
 };
 
 const std::vector<RefDibujo>& referencias() {
@@ -82,11 +93,12 @@ const std::vector<RefDibujo>& referencias() {
         std::vector<RefDibujo> out;
         for (const Referencia& r : kReferencias) {
             if (!*r.tipografia) continue;
-            RefDibujo d{unicode::encode(r.caracter), {}, {}};
+            RefDibujo d{unicode::encode(r.caracter), {}, {}, {}};
             d.dibujo.vacio = false;
             d.dibujo.x0 = r.x0, d.dibujo.x1 = r.x1, d.dibujo.y0 = r.y0, d.dibujo.y1 = r.y1;
             for (int i = 0; i < kLado * kLado && r.forma[i]; ++i) d.dibujo.forma[i] = hex(r.forma[i]);
             d.suave = suaviza(d.dibujo);
+            d.bloques = bloques_de(d.suave);
             out.push_back(std::move(d));
         }
         return out;
@@ -98,10 +110,22 @@ const std::vector<RefDibujo>& referencias() {
 // sum stops there and gives a value past it.
 constexpr double kCorte = 0.8;
 
-double distancia(const Dibujo& a, const Forma& fa, const Dibujo& b, const Forma& fb) {
+// The distance, or a lower bound of it when that is already at least `hasta`
+// (no smaller than a distance known for the same character, or kCorte).
+double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefDibujo& r, double hasta) {
+    const Dibujo& b = r.dibujo;
+    const Forma& fb = r.suave;
     double geo = kPesoGeometria *
                  (std::abs(a.y0 - b.y0) + std::abs(a.y1 - b.y1) + 0.5 * std::abs((a.x1 - a.x0) - (b.x1 - b.x0))) /
                  1000.0;
+    if (geo >= hasta) return geo;
+    double cota = 0;
+    for (int i = 0; i < 16; ++i) {
+        double d = static_cast<double>(ba[i]) - r.bloques[i];
+        cota += d * d;
+    }
+    cota = std::sqrt(cota / 16) + geo;
+    if (cota >= hasta) return cota;
     if (geo > kCorte) return geo;
     const double tope = (kCorte - geo) * (kCorte - geo) * (kLado * kLado);
     double suma = 0;
@@ -268,11 +292,14 @@ using Orden = std::vector<std::pair<double, std::string>>;
 // Distance to each character (its nearest reference), nearest first.
 Orden distancias(const Dibujo& d) {
     const Forma fd = suaviza(d);
+    const Bloques bd = bloques_de(fd);
     std::map<std::string, double> por_caracter;
     for (const RefDibujo& r : referencias()) {
-        double dist = distancia(d, fd, r.dibujo, r.suave);
-        auto [it, nuevo] = por_caracter.emplace(r.caracter, dist);
-        if (!nuevo) it->second = std::min(it->second, dist);
+        auto it = por_caracter.find(r.caracter);
+        const double hasta = it == por_caracter.end() ? kCorte : std::min(kCorte, it->second);
+        double dist = distancia(d, fd, bd, r, hasta);
+        if (it == por_caracter.end()) por_caracter.emplace(r.caracter, dist);
+        else it->second = std::min(it->second, dist);
     }
     Orden orden;
     for (const auto& [caracter, dist] : por_caracter) orden.emplace_back(dist, caracter);
