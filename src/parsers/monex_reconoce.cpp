@@ -86,7 +86,13 @@ struct RefDibujo {
     Dibujo dibujo;
     Forma suave;
     Bloques bloques;
+    std::size_t id = 0;  // index of the character in caracteres_ref()
 };
+
+std::vector<std::string>& caracteres_ref() {
+    static std::vector<std::string> c;
+    return c;
+}
 
 const std::vector<RefDibujo>& referencias() {
     static const std::vector<RefDibujo> refs = [] {
@@ -99,6 +105,10 @@ const std::vector<RefDibujo>& referencias() {
             for (int i = 0; i < kLado * kLado && r.forma[i]; ++i) d.dibujo.forma[i] = hex(r.forma[i]);
             d.suave = suaviza(d.dibujo);
             d.bloques = bloques_de(d.suave);
+            auto& nombres = caracteres_ref();
+            auto at = std::find(nombres.begin(), nombres.end(), d.caracter);
+            d.id = static_cast<std::size_t>(at - nombres.begin());
+            if (at == nombres.end()) nombres.push_back(d.caracter);
             out.push_back(std::move(d));
         }
         return out;
@@ -293,16 +303,15 @@ using Orden = std::vector<std::pair<double, std::string>>;
 Orden distancias(const Dibujo& d) {
     const Forma fd = suaviza(d);
     const Bloques bd = bloques_de(fd);
-    std::map<std::string, double> por_caracter;
-    for (const RefDibujo& r : referencias()) {
-        auto it = por_caracter.find(r.caracter);
-        const double hasta = it == por_caracter.end() ? kCorte : std::min(kCorte, it->second);
-        double dist = distancia(d, fd, bd, r, hasta);
-        if (it == por_caracter.end()) por_caracter.emplace(r.caracter, dist);
-        else it->second = std::min(it->second, dist);
+    const auto& refs = referencias();
+    const auto& nombres = caracteres_ref();
+    std::vector<double> mejor(nombres.size(), std::numeric_limits<double>::infinity());
+    for (const RefDibujo& r : refs) {
+        const double hasta = std::min(kCorte, mejor[r.id]);
+        mejor[r.id] = std::min(mejor[r.id], distancia(d, fd, bd, r, hasta));
     }
     Orden orden;
-    for (const auto& [caracter, dist] : por_caracter) orden.emplace_back(dist, caracter);
+    for (std::size_t i = 0; i < nombres.size(); ++i) orden.emplace_back(mejor[i], nombres[i]);
     std::sort(orden.begin(), orden.end());
     return orden;
 }
@@ -315,14 +324,15 @@ bool en_grupo(const std::u32string& g, const std::string& s) {
 // The choice among the characters not yet taken by another glyph of the font.
 Candidatos elige(const Orden& todos, const std::set<std::string>& tomados) {
     Candidatos c;
-    Orden orden;
+    std::vector<const std::pair<double, std::string>*> orden;
+    orden.reserve(todos.size());
     for (const auto& e : todos)
-        if (!tomados.count(e.second)) orden.push_back(e);
+        if (!tomados.count(e.second)) orden.push_back(&e);
     if (orden.size() < 2) return c;
-    c.mejor = orden[0].second;
-    c.distancia = orden[0].first;
-    c.segundo = orden[1].second;
-    c.siguiente = orden[1].first;
+    c.mejor = orden[0]->second;
+    c.distancia = orden[0]->first;
+    c.segundo = orden[1]->second;
+    c.siguiente = orden[1]->first;
     if (c.distancia > kMaxDistancia) return c;
     // A shape of a group with another member of the group close by is left
     // to the company even when it is nearer than the rest.
@@ -330,7 +340,7 @@ Candidatos elige(const Orden& todos, const std::set<std::string>& tomados) {
     for (const std::u32string& g : kGrupos)
         if (en_grupo(g, c.mejor))
             for (std::size_t i = 1; i < orden.size(); ++i)
-                if (en_grupo(g, orden[i].second) && kRazonGrupo * orden[i].first <= c.distancia) grupo_cerca = true;
+                if (en_grupo(g, orden[i]->second) && kRazonGrupo * orden[i]->first <= c.distancia) grupo_cerca = true;
     if (!grupo_cerca && c.distancia <= kRazon * c.siguiente) {
         c.caracter = c.mejor;
         return c;
@@ -338,14 +348,14 @@ Candidatos elige(const Orden& todos, const std::set<std::string>& tomados) {
     for (const std::u32string& g : kGrupos) {
         if (!en_grupo(g, c.mejor)) continue;
         double fuera = std::numeric_limits<double>::infinity();
-        for (const auto& [dist, caracter] : orden)
-            if (!en_grupo(g, caracter)) {
-                fuera = dist;
+        for (const auto* e : orden)
+            if (!en_grupo(g, e->second)) {
+                fuera = e->first;
                 break;
             }
         if (c.distancia > kRazon * fuera) return c;  // another shape is as close: unknown
-        for (const auto& [dist, caracter] : orden)
-            if (en_grupo(g, caracter) && kRazon * dist <= c.distancia) c.grupo.push_back(caracter);
+        for (const auto* e : orden)
+            if (en_grupo(g, e->second) && kRazon * e->first <= c.distancia) c.grupo.push_back(e->second);
         return c;
     }
     return c;
