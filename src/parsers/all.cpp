@@ -11,6 +11,7 @@
 #include "parsers/inbursa.h"
 #include "parsers/mercadopago.h"
 #include "parsers/mifel.h"
+#include "parsers/monex.h"
 #include "parsers/nu.h"
 #include "parsers/santander.h"
 #include "parsers/scotiabank.h"
@@ -29,6 +30,7 @@ void register_all_issuers() {
     register_parser<MifelParser>();
     register_parser<BanamexParser>();
     register_parser<BanregioParser>();
+    register_parser<MonexParser>();
     register_parser<ScotiabankParser>();
     register_parser<BajioParser>();
     register_parser<HsbcParser>();

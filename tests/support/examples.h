@@ -14,6 +14,7 @@ void write_santander_examples(const std::string& dir);
 void write_mifel_examples(const std::string& dir);
 void write_banamex_examples(const std::string& dir);
 void write_banregio_examples(const std::string& dir);
+void write_monex_examples(const std::string& dir);
 void write_scotiabank_examples(const std::string& dir);
 void write_bajio_examples(const std::string& dir);
 void write_hsbc_examples(const std::string& dir);

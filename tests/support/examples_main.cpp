@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     quelmora::fixtures::write_mifel_examples(dir);
     quelmora::fixtures::write_banamex_examples(dir);
     quelmora::fixtures::write_banregio_examples(dir);
+    quelmora::fixtures::write_monex_examples(dir);
     quelmora::fixtures::write_scotiabank_examples(dir);
     quelmora::fixtures::write_bajio_examples(dir);
     quelmora::fixtures::write_hsbc_examples(dir);

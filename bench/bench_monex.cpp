@@ -1,0 +1,126 @@
+// Speed of a Monex page against an ordinary page of the same size: the same
+// statement layout drawn once in plain Helvetica and once in a Private Use
+// composite font, read page by page (characters, words, lines). The Monex
+// reading adds the page test, the font programs, the glyph hashes and the
+// rewrite; a third figure adds the outline recognition of every glyph, which
+// a statement pays only until its glyphs are learned.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "parsers/monex_reconoce.h"
+#include "parsers/monex_texto.h"
+#include "pdf/document.h"
+#include "pdf/text_layer.h"
+#include "support/monex_statement.h"
+#include "support/typefaces.h"
+
+namespace {
+
+using namespace quelmora;
+
+
+const std::filesystem::path& carpeta() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("quelmora-bench-monex-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+const std::map<std::string, std::string>& filas() {
+    static const std::map<std::string, std::string> f = [] {
+        auto e = fixtures::monex_de_muestra(testing::typeface("heros"), 4, 40);
+        auto rows = fixtures::write_monex_statement(e, (carpeta() / "monex.pdf").string());
+        e.helvetica = true;
+        fixtures::write_monex_statement(e, (carpeta() / "ordinario.pdf").string());
+        return rows;
+    }();
+    return f;
+}
+
+monex::TablaGlifos tabla_completa() {
+    monex::TablaGlifos t;
+    for (const auto& [h, c] : filas()) t.agrega(h, c);
+    return t;
+}
+
+void BM_PaginaOrdinaria(benchmark::State& state) {
+    filas();
+    const std::string path = (carpeta() / "ordinario.pdf").string();
+    int paginas = 0;
+    for (auto _ : state) {
+        pdf::Document doc = pdf::Document::open(path);
+        for (int n = 1; n <= doc.page_count(); ++n) {
+            pdf::Page page = doc.page(n);
+            benchmark::DoNotOptimize(pdf::cluster_lines(page.words(), n));
+        }
+        paginas += doc.page_count();
+    }
+    state.SetItemsProcessed(paginas);
+}
+BENCHMARK(BM_PaginaOrdinaria)->Unit(benchmark::kMillisecond);
+
+// Glyphs known by hash (the table holds them, as after learning).
+void BM_PaginaMonex(benchmark::State& state) {
+    filas();
+    const std::string path = (carpeta() / "monex.pdf").string();
+    const monex::TablaGlifos tabla = tabla_completa();
+    int paginas = 0;
+    for (auto _ : state) {
+        pdf::Document doc = pdf::Document::open(path);
+        std::vector<monex::PaginaMonex> ps;
+        for (int n = 1; n <= doc.page_count(); ++n) {
+            monex::PaginaMonex p{doc.page(n), {}, false};
+            p.monex = monex::es_monex(p.page);
+            if (p.monex) p.fuentes = monex::_cff_de_fuentes(doc, n);
+            ps.push_back(std::move(p));
+        }
+        monex::decodifica_documento(ps, tabla);
+        for (const auto& p : ps) benchmark::DoNotOptimize(pdf::cluster_lines(p.page.words(), p.page.number));
+        paginas += doc.page_count();
+    }
+    state.SetItemsProcessed(paginas);
+}
+BENCHMARK(BM_PaginaMonex)->Unit(benchmark::kMillisecond);
+
+// No glyph in the table: every glyph recognised from its outline.
+void BM_PaginaMonexPorContorno(benchmark::State& state) {
+    filas();
+    const std::string path = (carpeta() / "monex.pdf").string();
+    int paginas = 0;
+    for (auto _ : state) {
+        pdf::Document doc = pdf::Document::open(path);
+        std::vector<monex::PaginaMonex> ps;
+        for (int n = 1; n <= doc.page_count(); ++n) {
+            monex::PaginaMonex p{doc.page(n), {}, false};
+            p.monex = monex::es_monex(p.page);
+            if (p.monex) p.fuentes = monex::_cff_de_fuentes(doc, n);
+            ps.push_back(std::move(p));
+        }
+        monex::decodifica_documento(ps, monex::TablaGlifos{});
+        for (const auto& p : ps) benchmark::DoNotOptimize(pdf::cluster_lines(p.page.words(), p.page.number));
+        paginas += doc.page_count();
+    }
+    state.SetItemsProcessed(paginas);
+}
+BENCHMARK(BM_PaginaMonexPorContorno)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta(), ec);
+    return 0;
+}
