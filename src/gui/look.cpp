@@ -17,7 +17,8 @@ namespace quelmora::gui {
 
 QFont ui_font(double points, bool bold) {
     QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                   QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji")});
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

@@ -39,7 +39,10 @@ inline constexpr const char* C_NAV_HVR = "#E8EEF8";
 inline constexpr const char* C_SELECTED = "#D6E4F7";
 
 // Every text is set in Segoe UI; where it is missing, the nearest sans family.
-inline constexpr const char* FONT_FAMILIES_CSS = "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\"";
+// The colour emoji fonts come before any other fallback, so that a symbol
+// font installed later never turns the module icons monochrome.
+inline constexpr const char* FONT_FAMILIES_CSS =
+    "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\", \"Segoe UI Emoji\", \"Noto Color Emoji\"";
 QFont ui_font(double points, bool bold = false);
 // Style-sheet "font" value for the same family list.
 QString css_font(double points, bool bold = false);
