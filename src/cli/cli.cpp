@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/boveda.h"
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
@@ -26,6 +27,9 @@ constexpr const char* kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
+    "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"
+    "                [--aplicar]\n"
     "                [inputs ...]\n";
 
 constexpr const char* kHelpBody =
@@ -51,7 +55,25 @@ constexpr const char* kHelpBody =
     "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
     "                        así)\n"
     "  --bancos              Lista los bancos soportados y termina\n"
-    "  --version             Muestra la versión y termina\n";
+    "  --version             Muestra la versión y termina\n"
+    "\n"
+    "bóveda (clasificar los PDF por cliente, sin generar Excel):\n"
+    "  --boveda RAIZ         Muestra el plan de clasificación en la bóveda RAIZ;\n"
+    "                        no cambia nada en disco sin --aplicar\n"
+    "  --esquema NOMBRE      Estructura de carpetas: el nombre de un esquema o sus\n"
+    "                        niveles con \"/\" (default: cliente/anio/mes/banco;\n"
+    "                        también cliente/banco/anio/mes, cliente/anio/mes,\n"
+    "                        banco/cliente/anio/mes, cliente/banco/cuenta/anio,\n"
+    "                        anio/mes/cliente/banco)\n"
+    "  --sin-renombrar       Conserva el nombre de cada PDF en vez del formato\n"
+    "                        estándar (AAAA-MM BANCO CUENTA - CLIENTE)\n"
+    "  --mover               Mueve los PDF en vez de copiarlos (con --aplicar)\n"
+    "  --cliente-modo CODIGO\n"
+    "                        Nombre del cliente: catalogo (default), titular,\n"
+    "                        carpeta o fijo\n"
+    "  --cliente TEXTO       El cliente de todo el lote con --cliente-modo fijo\n"
+    "  --aplicar             Copia (o mueve) los PDF según el plan y anota cada\n"
+    "                        uno en _bitacora.csv\n";
 
 struct Options {
     std::vector<std::string> inputs;
@@ -60,6 +82,7 @@ struct Options {
     bool solo_consolidado = false;
     bool bancos = false;
     bool version = false;
+    boveda::Opciones boveda;
 };
 
 int usage_error(const std::string& message) {
@@ -89,7 +112,9 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
                 static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
                                                                "--consolidado", "--solo-consolidado", "-j",
                                                                "--workers", "--banco", "--password", "--bancos",
-                                                               "--version"};
+                                                               "--version", "--boveda", "--esquema",
+                                                               "--sin-renombrar", "--mover", "--cliente-modo",
+                                                               "--cliente", "--aplicar"};
                 std::string name = a.substr(0, a.find('='));
                 if (std::find(known.begin(), known.end(), name) == known.end()) extras += (extras.empty() ? "" : " ") + a;
             }
@@ -108,7 +133,9 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
         std::string msg = e.what();
         for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{
                  {"--output-dir", "-d/--output-dir"}, {"--output", "-o/--output"}, {"--consolidado", "--consolidado"},
-                 {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"}})
+                 {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"},
+                 {"--boveda", "--boveda"}, {"--esquema", "--esquema"}, {"--cliente-modo", "--cliente-modo"},
+                 {"--cliente", "--cliente"}})
             if (msg.find(opt) != std::string::npos) return "argumento " + shown + ": se esperaba un valor";
         return "falta el valor de una opción";
     }
@@ -153,6 +180,10 @@ int run(const Options& o) {
         std::cerr << "[ERROR] No se encontró ningún PDF." << std::endl;
         return 1;
     }
+    if (o.boveda.pedida())
+        return boveda::run(o.boveda, pdfs,
+                           {o.workers, o.banco, o.password, report_progress,
+                            o.output || o.output_dir || o.consolidado || o.solo_consolidado, usage_error});
     if (o.output && pdfs.size() > 1)
         return usage_error("--output solo puede usarse con un único PDF; usa --output-dir para lotes.");
     if (o.solo_consolidado && !o.consolidado) return usage_error("--solo-consolidado requiere --consolidado ARCHIVO.xlsx");
@@ -262,6 +293,13 @@ int main(const std::vector<std::string>& args) {
     app.add_option("--password", o.password);
     app.add_flag("--bancos", o.bancos);
     app.add_flag("--version", o.version);
+    app.add_option("--boveda", o.boveda.raiz);
+    app.add_option("--esquema", o.boveda.esquema);
+    app.add_flag("--sin-renombrar", o.boveda.sin_renombrar);
+    app.add_flag("--mover", o.boveda.mover);
+    app.add_option("--cliente-modo", o.boveda.cliente_modo);
+    app.add_option("--cliente", o.boveda.cliente);
+    app.add_flag("--aplicar", o.boveda.aplicar);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

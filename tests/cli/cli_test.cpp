@@ -21,6 +21,9 @@ const std::string kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
+    "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"
+    "                [--aplicar]\n"
     "                [inputs ...]\n";
 
 RunResult quelmora(std::vector<std::string> args) {
@@ -207,9 +210,17 @@ TEST_F(Cli, HelpVersionAndNoArguments) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quelmora 1.2.1\n");
 
-    RunResult none = quelmora({});
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out.rfind(kUsage, 0), 0u);
+    // Without arguments: the desktop, which needs a screen; a build without
+    // the desktop prints the usage instead.
+    RunResult none = testing::run_process({QUELMORA_BINARY}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+    if (none.status == 0) {
+        EXPECT_EQ(none.out.rfind(kUsage, 0), 0u);
+    } else {
+        EXPECT_EQ(none.status, 1);
+        EXPECT_EQ(none.err,
+                  "quelmora: no hay pantalla para abrir la aplicación de escritorio (DISPLAY no está definida).\n"
+                  "Usa la línea de comandos: quelmora --help\n");
+    }
 }
 
 TEST_F(Cli, OutputFolderAndConsolidatedWorkbook) {
