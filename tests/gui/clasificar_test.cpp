@@ -468,8 +468,12 @@ private slots:
         find<QLineEdit>(w, "vaultRoot")->setText(q(vault.string()));
         add_paths(w, lote.todos());
         analyse(w);
+        // A root typed after the plan was built waits for the next rebuild:
+        // the confirmation, the run and the end box use the plan's.
+        find<QLineEdit>(w, "vaultRoot")->setText(q((dir.root() / "otra").string()));
         fake.respuestas = {false, true};
         find<QPushButton>(w, "classify")->click();  // returns before the run's result is handed back
+        QVERIFY(fake.preguntas.back().startsWith(QStringLiteral("Se van a copiar 6 archivo(s) a:\n%1\n").arg(q(vault.string()))));
         QCOMPARE(app->status_label()->text(), QStringLiteral("Clasificando..."));
         for (const char* name : {"analyze", "classify", "definePending", "chooseVault"})
             QVERIFY2(!find<QPushButton>(w, name)->isEnabled(), name);
@@ -487,11 +491,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!fake.boxes.empty(), 60000);
         QVERIFY(fake.boxes.back().texto.contains(QString::fromUtf8("  • 5 clasificado(s)")));
         QCOMPARE(tree(vault).size(), 7);
+        QVERIFY(!fs::exists(dir.root() / "otra"));
+        QVERIFY(fake.boxes.back().texto.startsWith(QString::fromUtf8("Bóveda: %1\n").arg(q(vault.string()))));
         QCOMPARE(plan(w)->rowCount(), 0);
         QVERIFY(find<QPushButton>(w, "analyze")->isEnabled());
         QVERIFY(find<QComboBox>(w, "scheme")->isEnabled());
         QVERIFY(!find<QPushButton>(w, "classify")->isEnabled());
         QVERIFY(!find<QLineEdit>(w, "fixedClient")->isEnabled());
+    }
+
+    // Files that cannot be filed turn red with their reason and are counted as errors.
+    void failedEntriesTurnRed() {
+        TempDir dir;
+        const auto lote = fixtures::write_vault_batch(dir.path("entrada"));
+        const fs::path vault = dir.root() / "boveda";
+        fs::create_directories(vault / "ACME");
+        std::ofstream(vault / "ACME" / "2026") << "no es una carpeta";
+        QWidget* w = ventana();
+        find<QLineEdit>(w, "vaultRoot")->setText(q(vault.string()));
+        select(w, "clientMode", QStringLiteral("Texto fijo para todo el lote"));
+        find<QLineEdit>(w, "fixedClient")->setText(QStringLiteral(" ACME "));
+        find<QCheckBox>(w, "move")->setChecked(true);
+        add_paths(w, lote.todos());
+        analyse(w);
+        QCOMPARE(cell(w, 0, CLIENTE), QStringLiteral("ACME"));
+        for (int r = 0; r < 5; ++r) QCOMPARE(colour(w, r), QString());
+        fake.respuestas = {true};
+        classify_and_wait(w);
+        QCOMPARE(fake.preguntas.size(), std::size_t(1));  // no pending accounts in this criterion
+        QVERIFY(fake.boxes.back().texto.contains(QString::fromUtf8("  • 0 clasificado(s)\n  • 1 en '_SIN CLASIFICAR'")));
+        QVERIFY(fake.boxes.back().texto.contains(QString::fromUtf8("  • 5 con error\n")));
+        for (int r = 0; r < 5; ++r) {
+            QCOMPARE(colour(w, r), QString(ROJO));
+            QVERIFY2(cell(w, r, ESTADO).startsWith(QString::fromUtf8("error — ")), qPrintable(cell(w, r, ESTADO)));
+        }
+        QCOMPARE(colour(w, 5), QString(AMBAR));
+        // Moved only where the destination was written: the others stay.
+        for (const auto& p : lote.todos()) QCOMPARE(fs::exists(p), p != lote.escaneo);
+        QCOMPARE(log_rows(vault).size(), 2);
     }
 
     // A catalogue that cannot be written: the box names the file and the
