@@ -426,6 +426,12 @@ private:
                               QStringLiteral("Escribe el nombre del cliente o cambia el criterio."));
             return;
         }
+        // A blank root would file into whatever folder the program runs in.
+        if (root_->text().trimmed().isEmpty()) {
+            dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
+                              QString::fromUtf8("Escribe la carpeta de la bóveda."));
+            return;
+        }
         set_status_(QStringLiteral("Analizando estados de cuenta..."));
         analysing_ = true;
         analyze_->setEnabled(false);
@@ -490,7 +496,8 @@ private:
 
     void rebuild_plan() {
         if (results_.empty()) return;
-        plan_root_ = root_text();
+        // A root erased after the analysis leaves the plan where it was.
+        if (!root_->text().trimmed().isEmpty() || !plan_root_) plan_root_ = root_text();
         const CatalogoClientes& cat = catalogo();
         std::optional<std::string> forzado;
         const QString fixed = fixed_->text().trimmed();

@@ -240,6 +240,13 @@ private slots:
         QCOMPARE(app->status_label()->text(), QStringLiteral("Listo"));
         select(w, "clientMode", QStringLiteral("Titular del estado de cuenta"));
         QVERIFY(!find<QLineEdit>(w, "fixedClient")->isEnabled());
+        // A blank vault root is refused before anything is converted.
+        const QString default_root = find<QLineEdit>(w, "vaultRoot")->text();
+        find<QLineEdit>(w, "vaultRoot")->setText(QStringLiteral("  "));
+        QTest::mouseClick(find<QPushButton>(w, "analyze"), Qt::LeftButton);
+        QCOMPARE(fake.boxes.back().texto, QString::fromUtf8("Escribe la carpeta de la bóveda."));
+        QCOMPARE(app->status_label()->text(), QStringLiteral("Listo"));
+        find<QLineEdit>(w, "vaultRoot")->setText(default_root);
 
         // "..." replaces the vault root; a cancelled chooser keeps it. "Abrir bóveda" opens the text's folder.
         TempDir d;
