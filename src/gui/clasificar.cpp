@@ -272,7 +272,9 @@ private:
     void build_actions(QWidget* content, QVBoxLayout* v) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        const QString taller = QStringLiteral("QPushButton { padding-top: %1px; padding-bottom: %2px; }");
+        // 3 px more inner height; a disabled button keeps its colour and greys its text.
+        const QString taller = QStringLiteral("QPushButton { padding-top: %1px; padding-bottom: %2px; }"
+                                              "QPushButton:disabled { color: #A3A3A3; }");
         analyze_ = _secondary_btn(content, QStringLiteral("1. Analizar (vista previa)"), [this] { analizar(); });
         analyze_->setObjectName(QStringLiteral("analyze"));
         define_ = _secondary_btn(content, QStringLiteral("Definir clientes pendientes..."), [this] {

@@ -170,6 +170,8 @@ int screenshots(const std::string& dir) {
         auto* analyze = clas->findChild<QPushButton*>(QStringLiteral("analyze"));
         QRect ab = rect_in(analyze, clas);
         check(near(cimg.pixelColor(ab.left() + 2, ab.top() + 2), C_ACCENT), "botón de análisis C_ACCENT");
+        check(!has_colour(cimg, kb, "#FFFFFF", 8), "botón de clasificar deshabilitado: texto gris");
+        check(has_colour(cimg, ab, "#FFFFFF", 8), "botón de análisis habilitado: texto blanco");
         auto* open = clas->findChild<QPushButton*>(QStringLiteral("openVault"));
         check(rect_in(open, clas).right() >= clas->width() - 18 - 2, "«Abrir bóveda» al extremo derecho");
     }
