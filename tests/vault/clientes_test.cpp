@@ -255,7 +255,8 @@ TEST_F(Catalogo, KilledSaveLeavesTheOldOrTheNewCatalogue) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delay_us(0, 15000);
     std::size_t interrupted = 0;  // kills that left a temporary file, i.e. landed inside a save
-    for (int round = 0; round < 40 && interrupted < 8; ++round) {
+    // Under a loaded machine few kills land inside a save: more rounds, same stopping point.
+    for (int round = 0; round < 160 && interrupted < 8; ++round) {
         const std::size_t before = tree(dir.path()).size();
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
