@@ -255,7 +255,7 @@ TEST_F(Catalogo, KilledSaveLeavesTheOldOrTheNewCatalogue) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delay_us(0, 15000);
     std::size_t interrupted = 0;  // kills that left a temporary file, i.e. landed inside a save
-    for (int round = 0; round < 40 && interrupted < 8; ++round) {
+    for (int round = 0; round < 400 && interrupted < 8; ++round) {
         const std::size_t before = tree(dir.path()).size();
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -294,9 +294,7 @@ TEST_F(Catalogo, KilledSaveLeavesTheOldOrTheNewCatalogue) {
         EXPECT_TRUE(first == nombres[0] || first == nombres[1]);
         for (const auto& entry : doc["cuentas"]) ASSERT_EQ(entry["cliente"], first) << "mixed catalogue, round " << round;
     }
-    // On a heavily loaded machine the kills may all miss the saves: then the
-    // case was not exercised, which is no failure of the catalogue.
-    if (interrupted == 0) GTEST_SKIP() << "no kill landed inside a save";
+    EXPECT_GT(interrupted, 0u) << "no kill landed inside a save";
 }
 
 }  // namespace
