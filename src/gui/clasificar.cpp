@@ -116,6 +116,14 @@ public:
 // Width of `n` characters of the body font, counted as digits ("0").
 int chars_wide(int n) { return QFontMetrics(F_BODY()).horizontalAdvance(QLatin1Char('0')) * n; }
 
+// Counts a background job (jobs_running) for as long as it lives.
+struct RunningJob {
+    RunningJob() { begin_job(); }
+    ~RunningJob() { end_job(); }
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
+};
+
 // What became of one client prompt.
 enum class Respuesta { No, Si, SinGuardar };
 

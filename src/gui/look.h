@@ -37,10 +37,11 @@ inline constexpr const char* C_ACCENT2 = "#2563EB";
 inline constexpr const char* C_DIM = "#8BACD4";
 inline constexpr const char* C_NAV_HVR = "#E8EEF8";
 inline constexpr const char* C_SELECTED = "#D6E4F7";
+inline constexpr const char* C_VIOLET = "#8B5CF6";  // colour of the reconciliation module
 
 // Every text is set in Segoe UI; where it is missing, the nearest sans family.
-// The colour emoji fonts come before any other fallback, so that a symbol
-// font installed later never turns the module icons monochrome.
+// The colour emoji family comes before the system's fallbacks, so that icons
+// are drawn in colour even where a monochrome symbol font is installed.
 inline constexpr const char* FONT_FAMILIES_CSS =
     "\"Segoe UI\", \"Noto Sans\", \"DejaVu Sans\", \"Segoe UI Emoji\", \"Noto Color Emoji\"";
 QFont ui_font(double points, bool bold = false);

@@ -79,10 +79,10 @@ std::string progress_line(const ProcessedFile& r, int done, int total) {
 }  // namespace
 
 int jobs_running() { return g_jobs.load(); }
-RunningJob::RunningJob() { ++g_jobs; }
-RunningJob::~RunningJob() { --g_jobs; }
 void set_worker_executable(const std::string& exe) { g_worker_executable = exe; }
 const std::string& worker_executable() { return g_worker_executable; }
+void begin_job() { ++g_jobs; }
+void end_job() { --g_jobs; }
 
 void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_dir, bool consolidado,
               bool individuales, const std::optional<std::string>& banco, const LogFn& log, const DoneFn& on_done,

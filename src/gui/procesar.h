@@ -39,20 +39,14 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
 
 void _build_procesar_modulo(QWidget* parent, SetStatus set_status);
 
-// Background jobs of the module windows whose threads are still running.
+// Conversion jobs whose threads are still running.
 int jobs_running();
-
-// Counts one background job for as long as it lives (on the job's thread).
-class RunningJob {
-public:
-    RunningJob();
-    ~RunningJob();
-    RunningJob(const RunningJob&) = delete;
-    RunningJob& operator=(const RunningJob&) = delete;
-};
 
 // The worker executable every window job uses (tests point it at themselves).
 void set_worker_executable(const std::string& exe);
 const std::string& worker_executable();
+// A window job's thread starts / ends (see jobs_running).
+void begin_job();
+void end_job();
 
 }  // namespace quelmora::gui
