@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/conciliar.h"
+#include "cli/boveda.h"
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
@@ -29,6 +30,9 @@ constexpr const char* kUsage =
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
     "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
+    "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
+    "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"
+    "                [--aplicar]\n"
     "                [inputs ...]\n";
 
 constexpr const char* kHelpBody =
@@ -60,7 +64,25 @@ constexpr const char* kHelpBody =
     "  --cfdi CARPETA        Además concilia los movimientos con los CFDI (XML) de\n"
     "                        la carpeta y genera CONCILIACION.xlsx\n"
     "  --rfc RFC             RFC del cliente para la conciliación (default: el de\n"
-    "                        los estados de cuenta)\n";
+    "                        los estados de cuenta)\n"
+    "\n"
+    "bóveda (clasificar los PDF por cliente, sin generar Excel):\n"
+    "  --boveda RAIZ         Muestra el plan de clasificación en la bóveda RAIZ;\n"
+    "                        no cambia nada en disco sin --aplicar\n"
+    "  --esquema NOMBRE      Estructura de carpetas: el nombre de un esquema o sus\n"
+    "                        niveles con \"/\" (default: cliente/anio/mes/banco;\n"
+    "                        también cliente/banco/anio/mes, cliente/anio/mes,\n"
+    "                        banco/cliente/anio/mes, cliente/banco/cuenta/anio,\n"
+    "                        anio/mes/cliente/banco)\n"
+    "  --sin-renombrar       Conserva el nombre de cada PDF en vez del formato\n"
+    "                        estándar (AAAA-MM BANCO CUENTA - CLIENTE)\n"
+    "  --mover               Mueve los PDF en vez de copiarlos (con --aplicar)\n"
+    "  --cliente-modo CODIGO\n"
+    "                        Nombre del cliente: catalogo (default), titular,\n"
+    "                        carpeta o fijo\n"
+    "  --cliente TEXTO       El cliente de todo el lote con --cliente-modo fijo\n"
+    "  --aplicar             Copia (o mueve) los PDF según el plan y anota cada\n"
+    "                        uno en _bitacora.csv\n";
 
 struct Options {
     std::vector<std::string> inputs;
@@ -69,6 +91,7 @@ struct Options {
     bool solo_consolidado = false;
     bool bancos = false;
     bool version = false;
+    boveda::Opciones boveda;
 };
 
 int usage_error(const std::string& message) {
@@ -98,7 +121,10 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
                 static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
                                                                "--consolidado", "--solo-consolidado", "-j",
                                                                "--workers", "--banco", "--password", "--bancos",
-                                                               "--version", "--formato", "--cfdi", "--rfc"};
+                                                               "--version", "--formato", "--cfdi", "--rfc",
+                                                               "--boveda", "--esquema",
+                                                               "--sin-renombrar", "--mover", "--cliente-modo",
+                                                               "--cliente", "--aplicar"};
                 std::string name = a.substr(0, a.find('='));
                 if (std::find(known.begin(), known.end(), name) == known.end()) extras += (extras.empty() ? "" : " ") + a;
             }
@@ -118,7 +144,10 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
         for (const auto& [opt, shown] : std::vector<std::pair<std::string, std::string>>{
                  {"--output-dir", "-d/--output-dir"}, {"--output", "-o/--output"}, {"--consolidado", "--consolidado"},
                  {"--workers", "-j/--workers"}, {"--banco", "--banco"}, {"--password", "--password"},
-                 {"--formato", "--formato"}, {"--cfdi", "--cfdi"}, {"--rfc", "--rfc"}})
+                 {"--formato", "--formato"}, {"--cfdi", "--cfdi"}, {"--rfc", "--rfc"},
+
+                 {"--boveda", "--boveda"}, {"--esquema", "--esquema"}, {"--cliente-modo", "--cliente-modo"},
+                 {"--cliente", "--cliente"}})
             if (msg.find(opt) != std::string::npos) return "argumento " + shown + ": se esperaba un valor";
         return "falta el valor de una opción";
     }
@@ -163,6 +192,10 @@ int run(const Options& o) {
         std::cerr << "[ERROR] No se encontró ningún PDF." << std::endl;
         return 1;
     }
+    if (o.boveda.pedida())
+        return boveda::run(o.boveda, pdfs,
+                           {o.workers, o.banco, o.password, report_progress,
+                            o.output || o.output_dir || o.consolidado || o.solo_consolidado, usage_error});
     if (o.output && pdfs.size() > 1)
         return usage_error("--output solo puede usarse con un único PDF; usa --output-dir para lotes.");
     if (o.solo_consolidado && !o.consolidado) return usage_error("--solo-consolidado requiere --consolidado ARCHIVO.xlsx");
@@ -300,6 +333,13 @@ int main(const std::vector<std::string>& args) {
     app.add_option("--formato", o.formato);
     app.add_option("--cfdi", o.cfdi);
     app.add_option("--rfc", o.rfc);
+    app.add_option("--boveda", o.boveda.raiz);
+    app.add_option("--esquema", o.boveda.esquema);
+    app.add_flag("--sin-renombrar", o.boveda.sin_renombrar);
+    app.add_flag("--mover", o.boveda.mover);
+    app.add_option("--cliente-modo", o.boveda.cliente_modo);
+    app.add_option("--cliente", o.boveda.cliente);
+    app.add_flag("--aplicar", o.boveda.aplicar);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -22,6 +22,9 @@ const std::string kUsage =
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
     "                [--password PASSWORD] [--bancos] [--version]\n"
     "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
+    "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
+    "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"
+    "                [--aplicar]\n"
     "                [inputs ...]\n";
 
 RunResult quelmora(std::vector<std::string> args) {

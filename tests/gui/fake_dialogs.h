@@ -26,6 +26,7 @@ struct FakeDialogs : gui::Dialogs {
     std::vector<Box> boxes;
     std::vector<QString> preguntas;         // texts of the questions asked
     std::vector<QString> prompts;           // texts of the prompts shown
+    std::vector<QString> iniciales;         // the text each prompt started with
     QStringList titulos;                    // titles of the choosers shown
     QStringList abiertos;                   // paths handed to the system
     QStringList direcciones;                // web addresses handed to the browser
@@ -54,10 +55,12 @@ struct FakeDialogs : gui::Dialogs {
         respuestas.pop_front();
         return r;
     }
-    std::optional<QString> pedir_texto(QWidget*, const QString&, const QString& texto, const QString&) override {
+    std::optional<QString> pedir_texto(QWidget*, const QString&, const QString& texto, const QString& inicial) override {
         prompts.push_back(texto);
+        iniciales.push_back(inicial);
         if (textos.empty()) return std::nullopt;
-        auto r = textos.front();
+        std::optional<QString> r;
+        if (textos.front()) r = *textos.front();
         textos.pop_front();
         return r;
     }

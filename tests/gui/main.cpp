@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "gui/dialogs.h"
@@ -29,9 +30,13 @@
 #include "pipeline/worker.h"
 #include "support/fault_worker.h"
 #include "support/temp_dir.h"
+#include "support/vault_batch.h"
+#include "vault/clientes.h"
+#include "vault/files.h"
 
 int run_gui_tests(int argc, char** argv);
 int run_actualizaciones_tests(int argc, char** argv);
+int run_clasificar_tests(int argc, char** argv);
 
 namespace {
 
@@ -80,6 +85,28 @@ bool has_colour_emoji(const QImage& img, QRect area) {
 }
 
 QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
+
+// Some pixel of the area is within `tol` of the colour in every channel.
+bool has_colour(const QImage& img, QRect area, const char* hex, int tol = 24) {
+    QColor b(QString::fromLatin1(hex));
+    area = area.intersected(img.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            QColor a = img.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol &&
+                std::abs(a.blue() - b.blue()) <= tol)
+                return true;
+        }
+    return false;
+}
+
+// Each conversion done by a worker leaves a line in the file the tests name,
+// so that they can tell how many PDFs were read.
+quelmora::ProcessedFile counted_conversion(const std::string& path, const std::optional<std::string>& banco,
+                                           const std::optional<std::string>& password) {
+    if (const char* log = std::getenv("QUELMORA_TEST_CONVERSIONS")) std::ofstream(log, std::ios::app) << path << "\n";
+    return quelmora::testing::convert_with_faults(path, banco, password);
+}
 
 int screenshots(const std::string& dir) {
     fs::create_directories(dir);
@@ -151,6 +178,72 @@ int screenshots(const std::string& dir) {
     check(QTest::qWaitForWindowExposed(clas), "ventana de clasificación visible");
     QImage cimg = shoot(clas, dir + "/clasificar.png");
     check(cimg.size() == QSize(980, 740), "ventana de clasificación 980×740");
+    check(near(cimg.pixelColor(4, 4), C_BG), "fondo de la ventana de clasificación C_BG");
+    {
+        auto* classify = clas->findChild<QPushButton*>(QStringLiteral("classify"));
+        QRect kb = rect_in(classify, clas);
+        check(near(cimg.pixelColor(kb.left() + 3, kb.center().y()), C_TEAL), "botón de clasificar C_TEAL");
+        auto* analyze = clas->findChild<QPushButton*>(QStringLiteral("analyze"));
+        QRect ab = rect_in(analyze, clas);
+        check(near(cimg.pixelColor(ab.left() + 2, ab.top() + 2), C_ACCENT), "botón de análisis C_ACCENT");
+        check(!has_colour(cimg, kb, "#FFFFFF", 8), "botón de clasificar deshabilitado: texto gris");
+        check(has_colour(cimg, ab, "#FFFFFF", 8), "botón de análisis habilitado: texto blanco");
+        auto* open = clas->findChild<QPushButton*>(QStringLiteral("openVault"));
+        check(rect_in(open, clas).right() >= clas->width() - 18 - 2, "«Abrir bóveda» al extremo derecho");
+    }
+
+    // A plan with a new file, a duplicate, an error, pending accounts and an
+    // unconverted PDF, each row in its tag colour.
+    {
+        quelmora::testing::TempDir cwork;
+        const auto lote = quelmora::fixtures::write_vault_batch(cwork.path("entrada"));
+        const fs::path vault = cwork.root() / "boveda";
+        const std::string optica = "Ópticas del Norte";
+        auto cat = quelmora::vault::CatalogoClientes::cargar(vault);
+        cat.definir(quelmora::fixtures::CUENTA_A, optica, "BBVA");
+        cat.guardar();
+        const fs::path cliente = vault / quelmora::vault::to_path(optica) / "2026";
+        const fs::path mayo = cliente / "05 Mayo" / "BBVA" / quelmora::vault::to_path("2026-05 BBVA 0111111111 - " + optica + ".pdf");
+        fs::create_directories(mayo.parent_path());
+        fs::copy_file(lote.cuenta_a[1], mayo);
+        fs::create_directories(cliente / "06 Junio" / "BBVA" / quelmora::vault::to_path("2026-06 BBVA 0111111111 - " + optica + ".pdf"));
+        clas->findChild<QLineEdit*>(QStringLiteral("vaultRoot"))->setText(QString::fromStdString(vault.string()));
+        QStringList files;
+        for (const auto& p : {lote.cuenta_a[0], lote.cuenta_a[1], lote.cuenta_a[2], lote.cuenta_b, lote.escaneo})
+            files << QString::fromStdString(p);
+        fake.archivos.push_back(files);
+        clas->raise();
+        QTest::mouseClick(clas->findChild<QPushButton*>(QStringLiteral("addPdfs")), Qt::LeftButton);
+        QTest::mouseClick(clas->findChild<QPushButton*>(QStringLiteral("analyze")), Qt::LeftButton);
+        for (int i = 0; i < 1200 && app.status_label()->text() != QString::fromUtf8("Análisis listo"); ++i) QTest::qWait(100);
+        check(app.status_label()->text() == QString::fromUtf8("Análisis listo"), "análisis terminado");
+        auto* table = clas->findChild<QTableWidget*>(QStringLiteral("planTable"));
+        table->clearSelection();
+        table->setCurrentItem(nullptr);
+        QImage plan = shoot(clas, dir + "/clasificar_plan.png");
+        auto* summary = clas->findChild<QLabel*>(QStringLiteral("planSummary"));
+        check(rect_in(summary, clas).top() >= rect_in(table, clas).bottom(), "el resumen queda bajo la tabla del plan");
+        check(table->rowCount() == 5, "cinco filas en el plan");
+        struct Fila {
+            int row;
+            const char* colour;
+            const char* what;
+        };
+        const char* otros[] = {"#B91C1C", "#1D4ED8", "#B45309"};
+        for (const Fila& f : {Fila{0, C_TEXT, "nuevo con cliente: color del texto"}, Fila{1, "#B45309", "duplicado: ámbar"},
+                              Fila{2, "#B91C1C", "error: rojo"}, Fila{3, "#1D4ED8", "cuenta pendiente: azul"},
+                              Fila{4, "#B45309", "sin clasificar: ámbar"}}) {
+            if (f.row >= table->rowCount()) break;
+            QRect cell = table->visualItemRect(table->item(f.row, 0));
+            cell.moveTopLeft(table->viewport()->mapTo(clas, cell.topLeft()));
+            check(table->viewport()->rect().contains(table->visualItemRect(table->item(f.row, 0))),
+                  "fila " + std::to_string(f.row) + " a la vista");
+            bool clean = true;
+            for (const char* o : otros)
+                if (std::strcmp(o, f.colour) != 0 && has_colour(plan, cell, o, 16)) clean = false;
+            check(has_colour(plan, cell, f.colour) && clean, std::string("fila ") + std::to_string(f.row) + ": " + f.what);
+        }
+    }
 
     // A finished conversion.
     quelmora::testing::TempDir work;
@@ -183,14 +276,20 @@ int screenshots(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(quelmora::testing::convert_with_faults);
+    if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(counted_conversion);
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0) {
         QApplication app(argc, argv);
         return screenshots(argv[2]);
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    int status = run_gui_tests(argc, argv);
-    status |= run_actualizaciones_tests(argc, argv);
+    // QUELMORA_GUI_ONLY=shell, =clasificar or =actualizaciones runs one test class.
+    const char* only = std::getenv("QUELMORA_GUI_ONLY");
+    const bool all = !only || !*only;
+    auto wanted = [&](const char* name) { return all || std::strcmp(only, name) == 0; };
+    int status = 0;
+    if (wanted("shell")) status |= run_gui_tests(argc, argv);
+    if (wanted("clasificar")) status |= run_clasificar_tests(argc, argv);
+    if (wanted("actualizaciones")) status |= run_actualizaciones_tests(argc, argv);
     return status;
 }
