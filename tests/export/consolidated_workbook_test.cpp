@@ -85,7 +85,13 @@ protected:
                              {statement("MOVIMIENTOS", "", {}), {}},
                              {statement("A?B", "", {}), {}}},
                             *dir_ / "bancos.xlsx");
-        books_ = new auto(dump_workbooks({*dir_ / "CONSOLIDADO.xlsx", *dir_ / "vacio.xlsx", *dir_ / "bancos.xlsx"}));
+        // The same batch gathered one statement at a time, in finishing order.
+        Consolidado gathered;
+        const auto items = batch();
+        for (std::size_t i = items.size(); i-- > 0;) gathered.add(i, items[i].first, items[i].second);
+        gathered.write(*dir_ / "reunido.xlsx", kOmitidos);
+        books_ = new auto(dump_workbooks({*dir_ / "CONSOLIDADO.xlsx", *dir_ / "vacio.xlsx", *dir_ / "bancos.xlsx",
+                                          *dir_ / "reunido.xlsx"}));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir_);
@@ -99,6 +105,13 @@ protected:
 };
 fs::path* ConsolidatedWorkbook::dir_ = nullptr;
 std::map<fs::path, DumpedBook>* ConsolidatedWorkbook::books_ = nullptr;
+
+TEST_F(ConsolidatedWorkbook, GatheredInAnyOrderGivesTheSameWorkbook) {
+    const DumpedBook& whole = book();
+    const DumpedBook& gathered = book("reunido.xlsx");
+    ASSERT_EQ(sheet_names(gathered), sheet_names(whole));
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(gathered[i].data, whole[i].data) << whole[i].name();
+}
 
 TEST_F(ConsolidatedWorkbook, SheetOrder) {
     struct Case { const char* file; std::vector<std::string> sheets; };
