@@ -3,17 +3,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
+#include "export/xlsx_writer.h"
 #include "parsers/base.h"
 #include "pipeline/batch.h"
 
@@ -49,7 +56,7 @@ constexpr const char* kHelpBody =
     "  --banco BANCO         Fuerza el banco (selección manual) en lugar de la\n"
     "                        detección automática. Ver bancos con --bancos\n"
     "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
-    "                        así)\n"
+    "                        así); con - se lee de la entrada estándar\n"
     "  --bancos              Lista los bancos soportados y termina\n"
     "  --version             Muestra la versión y termina\n";
 
@@ -78,7 +85,68 @@ std::string expand_user(const std::string& p) {
     return std::string(home) + p.substr(1);
 }
 
-std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
+std::size_t utf8_sequence(const std::string& s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    unsigned c = byte(i);
+    if (c < 0x80) return 1;
+    auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) return 0;
+        return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) return 0;
+        return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A path as the console can show it: bytes that are not UTF-8 (a name from
+// another system's code page) appear as \xNN instead of being lost.
+std::string shown(const std::string& p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.size();) {
+        if (std::size_t n = utf8_sequence(p, i)) {
+            out.append(p, i, n);
+            i += n;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(p[i++]));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string file_name(const std::string& p) { return shown(fs::path(p).filename().string()); }
+
+// The password given as "-": one line of standard input, typed without echo
+// when it is a terminal. Empty means none.
+std::optional<std::string> password_from_stdin() {
+    std::string line;
+    if (::isatty(STDIN_FILENO)) {
+        termios saved{};
+        bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (quiet) {
+            termios t = saved;
+            t.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+        }
+        std::cerr << "Contraseña: " << std::flush;
+        std::getline(std::cin, line);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << std::endl;
+    } else {
+        std::getline(std::cin, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
 
 // Spanish text for the argument parser's failures.
 std::string parse_error_message(const CLI::ParseError& e, const std::vector<std::string>& args) {
@@ -146,7 +214,7 @@ int run(const Options& o) {
         } else if (fs::exists(p, ec)) {
             pdfs.push_back(p);
         } else {
-            std::cerr << "[ERROR] No existe: " << p << std::endl;
+            std::cerr << "[ERROR] No existe: " << shown(p) << std::endl;
         }
     }
     if (pdfs.empty()) {
@@ -163,7 +231,8 @@ int run(const Options& o) {
         std::error_code ec;
         fs::create_directories(*out_dir, ec);
         if (ec || !fs::is_directory(*out_dir)) {
-            std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << *out_dir << ": " << ec.message() << std::endl;
+            std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << shown(*out_dir) << ": " << ec.message()
+                      << std::endl;
             return 1;
         }
     }
@@ -172,75 +241,140 @@ int run(const Options& o) {
     bo.workers = o.workers;
     bo.banco = o.banco;
     bo.password = o.password;
+    if (o.password && *o.password == "-") bo.password = password_from_stdin();
     bo.progress = report_progress;
-    std::vector<ProcessedFile> results = process_batch(pdfs, bo);
 
+    // Each result is written out as it arrives and only what the closing
+    // lines need is kept, so memory does not grow with the batch.
+    struct Outcome {
+        bool ok = false, scanned = false, workbook_failed = false;
+        std::vector<std::string> issues;  // of a file with a level other than "alta"
+        bool flagged = false;
+    };
+    std::vector<Outcome> outcomes(pdfs.size());
+    std::vector<std::pair<std::size_t, std::string>> export_errors;
+    std::vector<std::pair<std::size_t, ArchivoOmitido>> omitidos_en;
+    Consolidado consolidado;
+    // With --output-dir a workbook's name depends on which files converted:
+    // it is written under a temporary name and takes its own at the end.
+    std::vector<fs::path> pendiente(o.output || !out_dir || o.solo_consolidado ? 0 : pdfs.size());
+    std::vector<std::pair<std::size_t, fs::path>> failed_pending;  // export_errors index, temporary name
     int status = 0;
-    std::vector<const ProcessedFile*> converted;
-    for (const auto& r : results) {
-        if (r.ok()) converted.push_back(&r);
-        else status = 1;
-    }
-
-    if (!o.solo_consolidado) {
-        std::map<std::string, fs::path> targets;
-        if (!o.output && out_dir) {
-            std::vector<std::string> paths;
-            for (auto* r : converted) paths.push_back(r->pdf);
-            targets = rutas_de_salida(paths, *out_dir);
+    auto take = [&](std::size_t i, ProcessedFile&& r) {
+        Outcome& out = outcomes[i];
+        if (!r.ok()) {
+            status = 1;
+            out.scanned = r.scanned;
+            if (o.consolidado)
+                omitidos_en.emplace_back(i, ArchivoOmitido{file_name(r.pdf), r.error.value_or("error desconocido")});
+            return;
         }
-        for (auto* r : converted) {
+        out.ok = true;
+        if (r.validation && r.validation->nivel != "alta") {
+            out.flagged = true;
+            out.issues = r.validation->issues();
+        }
+        if (!o.solo_consolidado) {
             fs::path target;
             if (o.output) target = expand_user(*o.output);
-            else if (out_dir) target = targets.at(clave_de_ruta(r->pdf));
-            else target = fs::path(r->pdf).replace_extension(".xlsx");
+            else if (out_dir) target = pendiente[i] = fs::path(*out_dir) / xlsx::temporary_name();
+            else target = fs::path(r.pdf).replace_extension(".xlsx");
             try {
-                export_statement(*r->statement, target, r->validation);
+                export_statement(*r.statement, target, r.validation);
             } catch (const std::exception& e) {
-                std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
-                status = 1;
+                export_errors.emplace_back(i, e.what());
+                if (!pendiente.empty()) {
+                    failed_pending.emplace_back(export_errors.size() - 1, pendiente[i]);
+                    pendiente[i].clear();
+                }
+            }
+        }
+        if (o.consolidado) consolidado.add(i, *r.statement, r.validation);
+    };
+    process_batch_each(pdfs, bo, take);
+
+    if (!pendiente.empty()) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].ok) paths.push_back(pdfs[i]);
+        std::map<std::string, fs::path> targets = rutas_de_salida(paths, *out_dir);
+        // A failure's message names the workbook by the name it was to take.
+        for (const auto& [k, temp] : failed_pending) {
+            auto& [i, message] = export_errors[k];
+            const std::string from = temp.string(), to = targets.at(clave_de_ruta(pdfs[i])).string();
+            for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+                message.replace(at, from.size(), to);
+        }
+        for (std::size_t i = 0; i < pdfs.size(); ++i) {
+            if (pendiente[i].empty()) continue;
+            const fs::path& target = targets.at(clave_de_ruta(pdfs[i]));
+            std::error_code ec;
+            fs::rename(pendiente[i], target, ec);
+            if (ec) {
+                export_errors.emplace_back(i, "No se pudo guardar " + target.string() + ": " + ec.message());
+                fs::remove(pendiente[i], ec);
             }
         }
     }
+    std::stable_sort(export_errors.begin(), export_errors.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [i, message] : export_errors) {
+        std::cerr << "[ERROR] exportando " << file_name(pdfs[i]) << ": " << message << std::endl;
+        outcomes[i].workbook_failed = true;
+        status = 1;
+    }
 
-    std::vector<ArchivoOmitido> omitidos;
-    for (const auto& r : results)
-        if (!r.ok()) omitidos.push_back({file_name(r.pdf), r.error.value_or("error desconocido")});
-
-    if (o.consolidado && !converted.empty()) {
+    if (o.consolidado) {
         std::string path = expand_user(*o.consolidado);
-        std::vector<EstadoValidado> items;
-        std::size_t movs = 0;
-        for (auto* r : converted) {
-            items.emplace_back(*r->statement, r->validation);
-            for (const auto& c : r->statement->cuentas) movs += c.movimientos.size();
-        }
-        try {
-            export_consolidated(items, path, omitidos);
-            std::cout << "[OK] Consolidado: " << path << "  (" << converted.size() << " archivos, " << movs
-                      << " movimientos)" << std::endl;
-        } catch (const std::exception& e) {
-            std::cerr << "[ERROR] exportando el consolidado " << path << ": " << e.what() << std::endl;
+        if (consolidado.statements() > 0) {
+            std::sort(omitidos_en.begin(), omitidos_en.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<ArchivoOmitido> omitidos;
+            omitidos.reserve(omitidos_en.size());
+            for (auto& [i, skipped] : omitidos_en) omitidos.push_back(std::move(skipped));
+            try {
+                consolidado.write(path, omitidos);
+                std::cout << "[OK] Consolidado: " << shown(path) << "  (" << consolidado.statements() << " archivos, "
+                          << consolidado.movements() << " movimientos)" << std::endl;
+            } catch (const std::exception& e) {
+                std::cerr << "[ERROR] exportando el consolidado " << shown(path) << ": " << e.what() << std::endl;
+                status = 1;
+            }
+        } else {
+            std::error_code ec;
+            std::cerr << "[ERROR] No se escribió el consolidado " << shown(path) << ": no se convirtió ningún archivo.";
+            if (fs::exists(path, ec))
+                std::cerr << " El archivo que ya existe con ese nombre es de una ejecución anterior.";
+            std::cerr << std::endl;
             status = 1;
         }
     }
 
-    std::vector<const ProcessedFile*> flagged;
-    for (auto* r : converted)
-        if (r->validation && r->validation->nivel != "alta") flagged.push_back(r);
-    std::cout << "\nProcesados: " << converted.size() << "/" << results.size() << " OK";
-    if (!flagged.empty()) std::cout << ", " << flagged.size() << " con validación media/baja";
+    std::size_t converted = 0, flagged = 0, unwritten = 0;
+    for (const Outcome& out : outcomes) {
+        converted += out.ok;
+        flagged += out.flagged;
+        unwritten += out.workbook_failed;
+    }
+    std::cout << "\nProcesados: " << converted << "/" << pdfs.size() << " OK";
+    if (flagged) std::cout << ", " << flagged << " con validación media/baja";
+    if (unwritten) std::cout << ", " << unwritten << " con Excel sin escribir";
     std::cout << "\n";
-    for (auto* r : flagged)
-        for (const auto& issue : r->validation->issues()) std::cout << "  ⚠ " << file_name(r->pdf) << ": " << issue << "\n";
+    for (std::size_t i = 0; i < pdfs.size(); ++i)
+        for (const auto& issue : outcomes[i].issues) std::cout << "  ⚠ " << file_name(pdfs[i]) << ": " << issue << "\n";
 
-    std::vector<const ProcessedFile*> scanned;
-    for (const auto& r : results)
-        if (r.scanned) scanned.push_back(&r);
-    if (!scanned.empty()) {
-        std::cout << "\n⚠ AVISO: " << scanned.size()
+    std::size_t scanned = 0;
+    for (const Outcome& out : outcomes) scanned += out.scanned;
+    if (scanned) {
+        std::cout << "\n⚠ AVISO: " << scanned
                   << " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n";
-        for (auto* r : scanned) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].scanned) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
+    }
+    if (unwritten) {
+        std::cout << "\n⚠ AVISO: " << unwritten << " archivo(s) se convirtieron pero su Excel NO se pudo escribir:\n";
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].workbook_failed) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
     }
     std::cout.flush();
     return status;
