@@ -29,7 +29,6 @@ constexpr char kMovementsSheet[] = "Movimientos";
 constexpr char kCuadra[] = "✔ cuadra";
 constexpr char kNoProcesado[] = "✗ NO PROCESADO";
 constexpr int kSummaryHeaderRow = 3;
-constexpr int kMaxSheetRows = 1048576;  // Excel's limit
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // An amount as the cell will hold it; NaN when absent.
@@ -95,6 +94,7 @@ struct Consolidado::Data {
     std::vector<std::string> bancos, tipos;
     std::unordered_map<std::string, std::uint32_t> banco_ids, tipo_ids;
     std::size_t statements = 0;
+    int max_sheet_rows = Consolidado::kMaxSheetRows;
 
     static std::uint32_t intern(std::vector<std::string>& list, std::unordered_map<std::string, std::uint32_t>& ids,
                                 const std::string& s) {
@@ -110,7 +110,9 @@ struct Consolidado::Data {
     std::string_view text(std::size_t at, std::uint32_t len) const { return std::string_view(arena).substr(at, len); }
 };
 
-Consolidado::Consolidado() : d_(std::make_unique<Data>()) {}
+Consolidado::Consolidado(int max_sheet_rows) : d_(std::make_unique<Data>()) {
+    d_->max_sheet_rows = std::max(2, max_sheet_rows);
+}
 Consolidado::~Consolidado() = default;
 Consolidado::Consolidado(Consolidado&&) noexcept = default;
 Consolidado& Consolidado::operator=(Consolidado&&) noexcept = default;
@@ -267,7 +269,7 @@ std::filesystem::path Consolidado::write(const std::filesystem::path& output_pat
     std::sort(rows.begin(), rows.end(),
               [&](std::uint32_t a, std::uint32_t b) { return movement_key(d.movements[a]) < movement_key(d.movements[b]); });
 
-    // A sheet holds at most kMaxSheetRows rows; more movements continue on
+    // A sheet holds at most max_sheet_rows rows; more movements continue on
     // "<name> (2)", "<name> (3)", ... with the same layout.
     auto movement_sheet = [&](std::string_view name, std::uint32_t banco) {
         std::optional<Sheet> sheet;
@@ -288,7 +290,7 @@ std::filesystem::path Consolidado::write(const std::filesystem::path& output_pat
             const MovementRow& m = d.movements[i];
             const AccountRef& a = d.accounts[m.account];
             if (banco != kNone && a.banco != banco) continue;
-            if (row == kMaxSheetRows) {
+            if (row == d.max_sheet_rows) {
                 finish();
                 start();
             }

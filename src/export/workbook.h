@@ -45,7 +45,11 @@ std::filesystem::path export_consolidated(const std::vector<EstadoValidado>& res
 // the statements in the order of their `order` numbers.
 class Consolidado {
 public:
-    Consolidado();
+    // Excel's limit of rows per sheet, header included; a movement sheet
+    // that would pass it continues on "<name> (2)", "<name> (3)", ...
+    static constexpr int kMaxSheetRows = 1048576;
+
+    explicit Consolidado(int max_sheet_rows = kMaxSheetRows);
     ~Consolidado();
     Consolidado(Consolidado&&) noexcept;
     Consolidado& operator=(Consolidado&&) noexcept;
