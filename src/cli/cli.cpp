@@ -4,6 +4,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,7 +61,7 @@ constexpr const char* kHelpBody =
     "  --banco BANCO         Fuerza el banco (selección manual) en lugar de la\n"
     "                        detección automática. Ver bancos con --bancos\n"
     "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
-    "                        así)\n"
+    "                        así); con - se lee de la entrada estándar\n"
     "  --bancos              Lista los bancos soportados y termina\n"
     "  --version             Muestra la versión y termina\n"
     "  --formato FORMATOS    Formatos de los archivos individuales, separados por\n"
@@ -110,7 +115,69 @@ std::string expand_user(const std::string& p) {
     return std::string(home) + p.substr(1);
 }
 
-std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
+std::size_t utf8_sequence(const std::string& s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    unsigned c = byte(i);
+    if (c < 0x80) return 1;
+    auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) return 0;
+        return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned c1 = byte(i + 1);
+        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) return 0;
+        return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A path as the console can show it: bytes that are not UTF-8 (a name from
+// another system's code page) appear as \xNN instead of being lost.
+std::string shown(const std::string& p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.size();) {
+        if (std::size_t n = utf8_sequence(p, i)) {
+            out.append(p, i, n);
+            i += n;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(p[i++]));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string file_name(const std::string& p) { return shown(fs::path(p).filename().string()); }
+
+// The password given as "-": one line of standard input, typed without echo
+// when it is a terminal. Empty means none.
+std::optional<std::string> password_from_stdin() {
+    std::string line;
+    if (::isatty(STDIN_FILENO)) {
+        termios saved{};
+        bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (quiet) {
+            termios t = saved;
+            t.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+        }
+        std::cerr << "Contraseña: " << std::flush;
+        std::getline(std::cin, line);
+        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << std::endl;
+    } else {
+        std::getline(std::cin, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
 
 // Spanish text for the argument parser's failures.
 std::string parse_error_message(const CLI::ParseError& e, const std::vector<std::string>& args) {
@@ -185,7 +252,7 @@ int run(const Options& o) {
         } else if (fs::exists(p, ec)) {
             pdfs.push_back(p);
         } else {
-            std::cerr << "[ERROR] No existe: " << p << std::endl;
+            std::cerr << "[ERROR] No existe: " << shown(p) << std::endl;
         }
     }
     if (pdfs.empty()) {
@@ -227,6 +294,7 @@ int run(const Options& o) {
     bo.workers = o.workers;
     bo.banco = o.banco;
     bo.password = o.password;
+    if (o.password && *o.password == "-") bo.password = password_from_stdin();
     bo.progress = report_progress;
     std::vector<ProcessedFile> results = process_batch(pdfs, bo);
 
@@ -237,6 +305,7 @@ int run(const Options& o) {
         else status = 1;
     }
 
+    std::vector<const ProcessedFile*> unwritten;  // converted, but the workbook could not be written
     const bool individuales = (!o.solo_consolidado && formatos.xlsx) || formatos.csv || formatos.ofx;
     if (individuales) {
         std::map<std::string, fs::path> targets;
@@ -254,6 +323,7 @@ int run(const Options& o) {
                     export_statement(*r->statement, target, r->validation);
                 } catch (const std::exception& e) {
                     std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
+                    unwritten.push_back(r);
                     status = 1;
                 }
             if (!write_other_formats(*r, target, formatos, std::cerr)) status = 1;
@@ -277,9 +347,16 @@ int run(const Options& o) {
             std::cout << "[OK] Consolidado: " << path << "  (" << converted.size() << " archivos, " << movs
                       << " movimientos)" << std::endl;
         } catch (const std::exception& e) {
-            std::cerr << "[ERROR] exportando el consolidado " << path << ": " << e.what() << std::endl;
+            std::cerr << "[ERROR] exportando el consolidado " << shown(path) << ": " << e.what() << std::endl;
             status = 1;
         }
+    } else if (o.consolidado) {
+        const std::string path = expand_user(*o.consolidado);
+        std::error_code ec;
+        std::cerr << "[ERROR] No se escribió el consolidado " << shown(path) << ": no se convirtió ningún archivo.";
+        if (fs::exists(path, ec)) std::cerr << " El archivo que ya existe con ese nombre es de una ejecución anterior.";
+        std::cerr << std::endl;
+        status = 1;
     }
 
     if (o.cfdi && !converted.empty()) {
@@ -295,6 +372,7 @@ int run(const Options& o) {
         if (r->validation && r->validation->nivel != "alta") flagged.push_back(r);
     std::cout << "\nProcesados: " << converted.size() << "/" << results.size() << " OK";
     if (!flagged.empty()) std::cout << ", " << flagged.size() << " con validación media/baja";
+    if (!unwritten.empty()) std::cout << ", " << unwritten.size() << " con Excel sin escribir";
     std::cout << "\n";
     for (auto* r : flagged) {
         for (const auto& issue : r->validation->issues()) std::cout << "  ⚠ " << file_name(r->pdf) << ": " << issue << "\n";
@@ -310,6 +388,11 @@ int run(const Options& o) {
         for (auto* r : scanned) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
     }
     print_continuity(std::cout, results);
+    if (!unwritten.empty()) {
+        std::cout << "\n⚠ AVISO: " << unwritten.size()
+                  << " archivo(s) se convirtieron pero su Excel NO se pudo escribir:\n";
+        for (auto* r : unwritten) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
+    }
     std::cout.flush();
     return status;
 }

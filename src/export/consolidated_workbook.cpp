@@ -1,9 +1,18 @@
 // The consolidated workbook of a batch: account summary, every movement, and
-// one movement sheet per bank, all in the canonical schema.
+// one movement sheet per bank, all in the canonical schema. Statements are
+// taken one at a time and reduced to the rows the workbook will show, so a
+// batch of any size is consolidated without holding its statements.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "core/unicode.h"
@@ -24,85 +33,210 @@ constexpr char kContinuitySheet[] = "Continuidad";
 constexpr char kCuadra[] = "✔ cuadra";
 constexpr char kNoProcesado[] = "✗ NO PROCESADO";
 constexpr int kSummaryHeaderRow = 3;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// One account of one statement, as listed on the summary sheet.
-struct SummaryEntry {
-    const Statement* statement;
-    const std::optional<ValidationResult>* validation;
-    std::size_t account;  // index into statement->cuentas
-
-    const Account& cuenta() const { return statement->cuentas[account]; }
-};
+// An amount as the cell will hold it; NaN when absent.
+double cell_amount(const std::optional<Decimal>& d) {
+    return d ? d->to_double() : std::numeric_limits<double>::quiet_NaN();
+}
 
 // Accounts with a number first, by number; then dated statements first, by
-// date; then by file name.
+// date; then by file name; then in the order the statements were given.
 struct SummaryKey {
     bool without_number;
     std::string number;
     bool without_date;
     Date date;
     std::string file;
+    std::size_t order;
+    std::size_t account;
 
-    auto tie() const { return std::tie(without_number, number, without_date, date, file); }
+    auto tie() const { return std::tie(without_number, number, without_date, date, file, order, account); }
     bool operator<(const SummaryKey& o) const { return tie() < o.tie(); }
 };
 
-SummaryKey summary_key(const SummaryEntry& e) {
-    const Statement& st = *e.statement;
-    std::string number = unicode::trim(e.cuenta().numero_cuenta.value_or(""));
-    std::optional<Date> date = st.periodo_inicio ? st.periodo_inicio : st.fecha_corte ? st.fecha_corte : st.periodo_fin;
-    return {number.empty(), unicode::upper(number), !date, date.value_or(Date{}),
-            unicode::lower(export_detail::file_name(st.archivo_origen))};
+// One account of one statement, as listed on the summary sheet.
+struct SummaryRow {
+    SummaryKey key;
+    std::string file, banco, producto, numero, periodo;
+    double saldo_anterior, saldo_final, cargos, abonos;
+    std::size_t movimientos;
+    bool validated;  // the statement's validation covers this account
+    bool ok;
+    int score;
+    std::string issues;  // joined with "; "
+};
+
+// The account a movement belongs to, shared by its movements.
+struct AccountRef {
+    std::size_t order;     // the statement's place in the batch
+    std::uint32_t index;   // the account's place in its statement
+    std::uint32_t banco;   // into Data::bancos
+    std::string numero;    // numero_cuenta or empty
+    std::string producto;
+    std::string file;
+};
+
+// One movement in the canonical schema, its texts in the shared arena.
+struct MovementRow {
+    Date fecha;
+    std::uint32_t account;  // into Data::accounts
+    std::uint32_t seq;      // the movement's place in its account
+    std::uint32_t tipo;     // into Data::tipos, or kNone
+    std::uint32_t desc_len, ref_len;
+    std::size_t desc_at, ref_at;
+    double cargo, abono, saldo;
+};
+
+}  // namespace
+
+struct Consolidado::Data {
+    std::vector<SummaryRow> summary;
+    std::vector<AccountRef> accounts;
+    std::vector<MovementRow> movements;
+    std::string arena;
+    std::vector<std::string> bancos, tipos;
+    std::unordered_map<std::string, std::uint32_t> banco_ids, tipo_ids;
+    std::size_t statements = 0;
+    int max_sheet_rows = Consolidado::kMaxSheetRows;
+    // For the continuity sheet: each statement without its movements, and the
+    // figures its accounts' movements gave.
+    std::deque<std::pair<std::size_t, Statement>> skeletons;
+    std::map<const Account*, CifrasCuenta> cifras;
+
+    static std::uint32_t intern(std::vector<std::string>& list, std::unordered_map<std::string, std::uint32_t>& ids,
+                                const std::string& s) {
+        auto [it, fresh] = ids.try_emplace(s, std::uint32_t(list.size()));
+        if (fresh) list.push_back(s);
+        return it->second;
+    }
+    std::size_t keep(const std::string& s) {
+        std::size_t at = arena.size();
+        arena += s;
+        return at;
+    }
+    std::string_view text(std::size_t at, std::uint32_t len) const { return std::string_view(arena).substr(at, len); }
+};
+
+Consolidado::Consolidado(int max_sheet_rows) : d_(std::make_unique<Data>()) {
+    d_->max_sheet_rows = std::max(2, max_sheet_rows);
+}
+Consolidado::~Consolidado() = default;
+Consolidado::Consolidado(Consolidado&&) noexcept = default;
+Consolidado& Consolidado::operator=(Consolidado&&) noexcept = default;
+
+std::size_t Consolidado::statements() const { return d_->statements; }
+std::size_t Consolidado::movements() const { return d_->movements.size(); }
+
+void Consolidado::add(std::size_t order, const Statement& st, const std::optional<ValidationResult>& v) {
+    Data& d = *d_;
+    ++d.statements;
+    {
+        Statement skeleton;
+        skeleton.banco = st.banco;
+        skeleton.archivo_origen = st.archivo_origen;
+        skeleton.periodo_inicio = st.periodo_inicio;
+        skeleton.periodo_fin = st.periodo_fin;
+        skeleton.fecha_corte = st.fecha_corte;
+        for (const Account& a : st.cuentas) {
+            Account kept = a;
+            kept.movimientos.clear();
+            kept.movimientos.shrink_to_fit();
+            skeleton.cuentas.push_back(std::move(kept));
+        }
+        auto& placed = d.skeletons.emplace_back(order, std::move(skeleton)).second;
+        for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
+            CifrasCuenta c;
+            c.movimientos = st.cuentas[i].movimientos.size();
+            for (const auto& t : st.cuentas[i].movimientos) {
+                if (t.cargo) c.cargos += *t.cargo;
+                if (t.abono) c.abonos += *t.abono;
+            }
+            d.cifras[&placed.cuentas[i]] = c;
+        }
+    }
+    const std::string file = export_detail::file_name(st.archivo_origen);
+    const std::string periodo = export_detail::periodo(st);
+    const std::uint32_t banco = Data::intern(d.bancos, d.banco_ids, st.banco);
+    const std::optional<Date> date = st.periodo_inicio ? st.periodo_inicio
+                                     : st.fecha_corte  ? st.fecha_corte
+                                                       : st.periodo_fin;
+    for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
+        const Account& a = st.cuentas[i];
+        const std::string number = unicode::trim(a.numero_cuenta.value_or(""));
+        const auto sums = export_detail::sum_movements(a);
+        SummaryRow row{{number.empty(), unicode::upper(number), !date, date.value_or(Date{}), unicode::lower(file),
+                        order, i},
+                       file,
+                       st.banco,
+                       a.nombre_producto,
+                       a.numero_cuenta.value_or(""),
+                       periodo,
+                       cell_amount(a.saldo_anterior),
+                       cell_amount(a.saldo_final),
+                       sums.cargos.to_double(),
+                       sums.abonos.to_double(),
+                       a.movimientos.size(),
+                       v && i < v->cuentas.size(),
+                       false,
+                       v ? v->score : 0,
+                       {}};
+        if (row.validated) {
+            const AccountValidation& av = v->cuentas[i];
+            row.ok = av.ok;
+            for (const std::string& issue : av.issues) row.issues += (row.issues.empty() ? "" : "; ") + issue;
+        }
+        d.summary.push_back(std::move(row));
+
+        const auto account = std::uint32_t(d.accounts.size());
+        d.accounts.push_back({order, std::uint32_t(i), banco, a.numero_cuenta.value_or(""), a.nombre_producto, file});
+        for (std::size_t k = 0; k < a.movimientos.size(); ++k) {
+            const Transaction& t = a.movimientos[k];
+            const std::string ref = t.referencia.value_or("");
+            MovementRow m{t.fecha,
+                          account,
+                          std::uint32_t(k),
+                          t.tipo ? Data::intern(d.tipos, d.tipo_ids, *t.tipo) : kNone,
+                          std::uint32_t(t.descripcion.size()),
+                          std::uint32_t(ref.size()),
+                          d.keep(t.descripcion),
+                          d.keep(ref),
+                          cell_amount(t.cargo),
+                          cell_amount(t.abono),
+                          cell_amount(t.saldo)};
+            d.movements.push_back(m);
+        }
+    }
 }
 
-template <class T, class KeyFn>
-void stable_sort_by(std::vector<T>& items, KeyFn key) {
-    using Key = decltype(key(items.front()));
-    std::vector<std::pair<Key, T>> keyed;
-    keyed.reserve(items.size());
-    for (auto& item : items) keyed.emplace_back(key(item), std::move(item));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < items.size(); ++i) items[i] = std::move(keyed[i].second);
+namespace {
+
+void money(Sheet& s, int row, char col, double value, lxw_format* format) {
+    if (std::isnan(value))
+        s.blank(row, col, format);
+    else
+        s.number(row, col, value, format);
 }
 
-std::vector<SummaryEntry> summary_entries(const std::vector<EstadoValidado>& results) {
-    std::vector<SummaryEntry> entries;
-    for (const auto& [statement, validation] : results)
-        for (std::size_t i = 0; i < statement.cuentas.size(); ++i) entries.push_back({&statement, &validation, i});
-    if (!entries.empty()) stable_sort_by(entries, summary_key);
-    return entries;
-}
-
-// K and L: this account's own validation. An account the validation does not
-// cover is left like one without validation.
-void write_status(Sheet& s, const xlsx::Styles& st, const SummaryEntry& e, int row) {
-    const auto& v = *e.validation;
-    if (!v || e.account >= v->cuentas.size()) return;
-    const AccountValidation& av = v->cuentas[e.account];
-    if (av.ok)
+void write_summary_row(Sheet& s, const xlsx::Styles& st, const SummaryRow& e, int row) {
+    s.text(row, 'A', e.file, st.border);
+    s.text(row, 'B', e.banco, st.border);
+    s.text(row, 'C', e.producto, st.border);
+    s.text(row, 'D', e.numero, st.border);
+    s.text(row, 'E', e.periodo, st.border);
+    money(s, row, 'F', e.saldo_anterior, st.money_border);
+    money(s, row, 'G', e.saldo_final, st.money_border);
+    s.number(row, 'H', double(e.movimientos), st.border);
+    money(s, row, 'I', e.cargos, st.money_border);
+    money(s, row, 'J', e.abonos, st.money_border);
+    // K and L: this account's own validation. An account the validation does
+    // not cover is left like one without validation.
+    if (!e.validated) return;
+    if (e.ok)
         s.text(row, 'K', kCuadra, st.success_border);
     else
-        s.text(row, 'K', "⚠ revisar (" + std::to_string(v->score) + "/100)", st.failure_border);
-    std::string joined;
-    for (const std::string& issue : av.issues) joined += (joined.empty() ? "" : "; ") + issue;
-    s.text(row, 'L', joined, st.border);
-}
-
-void write_summary_row(Sheet& s, const xlsx::Styles& st, const SummaryEntry& e, int row) {
-    const Statement& statement = *e.statement;
-    const Account& a = e.cuenta();
-    const auto sums = export_detail::sum_movements(a);
-    s.text(row, 'A', export_detail::file_name(statement.archivo_origen), st.border);
-    s.text(row, 'B', statement.banco, st.border);
-    s.text(row, 'C', a.nombre_producto, st.border);
-    s.text(row, 'D', a.numero_cuenta.value_or(""), st.border);
-    s.text(row, 'E', export_detail::periodo(statement), st.border);
-    s.money(row, 'F', a.saldo_anterior, st.money_border);
-    s.money(row, 'G', a.saldo_final, st.money_border);
-    s.number(row, 'H', double(a.movimientos.size()), st.border);
-    s.money(row, 'I', sums.cargos, st.money_border);
-    s.money(row, 'J', sums.abonos, st.money_border);
-    write_status(s, st, e, row);
+        s.text(row, 'K', "⚠ revisar (" + std::to_string(e.score) + "/100)", st.failure_border);
+    s.text(row, 'L', e.issues, st.border);
 }
 
 void write_skipped_row(Sheet& s, const xlsx::Styles& st, const ArchivoOmitido& skipped, int row) {
@@ -112,78 +246,9 @@ void write_skipped_row(Sheet& s, const xlsx::Styles& st, const ArchivoOmitido& s
     s.text(row, 'L', skipped.second, st.failure_border);
 }
 
-void write_summary(xlsx::Book& book, const std::vector<EstadoValidado>& results,
-                   const std::vector<ArchivoOmitido>& omitidos) {
-    Sheet s = book.add_sheet(kSummarySheet);
-    const xlsx::Styles& st = book.styles();
-    s.text(1, 'A', kTitle, st.title14);
-    s.header_row(kSummaryHeaderRow, {"Archivo", "Banco", "Producto", "Cuenta", "Periodo", "Saldo anterior",
-                                     "Saldo final", "# Movs", "Σ Cargos", "Σ Abonos", "Validación", "Observaciones"});
-    int row = kSummaryHeaderRow;
-    for (const SummaryEntry& e : summary_entries(results)) write_summary_row(s, st, e, ++row);
-    for (const ArchivoOmitido& skipped : omitidos) write_skipped_row(s, st, skipped, ++row);
-    s.widths({42, 10, 28, 14, 24, 16, 16, 8, 16, 16, 18, 60});
-    s.freeze_rows(kSummaryHeaderRow + 1);
-    s.repeat_rows(1, kSummaryHeaderRow);
-    s.filter(kSummaryHeaderRow, 'A', row, 'L');
-}
-
-// One movement in the canonical schema.
-struct MovementRow {
-    const Statement* statement;
-    const Account* account;
-    const Transaction* movement;
-};
-
-std::vector<MovementRow> movement_rows(const std::vector<EstadoValidado>& results) {
-    std::vector<MovementRow> rows;
-    for (const auto& result : results)
-        for (const Account& a : result.first.cuentas)
-            for (const Transaction& t : a.movimientos) rows.push_back({&result.first, &a, &t});
-    if (!rows.empty())
-        stable_sort_by(rows, [](const MovementRow& r) {
-            return std::make_tuple(r.movement->fecha, r.statement->banco, r.account->numero_cuenta.value_or(""));
-        });
-    return rows;
-}
-
-void write_movement_row(Sheet& s, const xlsx::Styles& st, const MovementRow& r, int row) {
-    const Transaction& t = *r.movement;
-    s.date(row, 'A', t.fecha, st.date);
-    s.text(row, 'B', r.statement->banco);
-    s.text(row, 'C', r.account->numero_cuenta.value_or(""));
-    s.text(row, 'D', r.account->nombre_producto);
-    s.text(row, 'E', t.descripcion, st.top);
-    s.text(row, 'F', t.referencia.value_or(""));
-    s.text(row, 'G', t.tipo.value_or(""));
-    s.money(row, 'H', t.cargo, st.money);
-    s.money(row, 'I', t.abono, st.money);
-    s.money(row, 'J', t.saldo, st.money);
-    s.text(row, 'K', export_detail::file_name(r.statement->archivo_origen));
-}
-
-template <class Pred>
-void write_movement_sheet(xlsx::Book& book, std::string_view name, const std::vector<MovementRow>& rows,
-                          Pred include) {
-    Sheet s = book.add_sheet(name);
-    const xlsx::Styles& st = book.styles();
-    s.header_row(1, {"Fecha", "Banco", "Cuenta", "Producto", "Descripción", "Referencia", "Tipo", "Cargo", "Abono",
-                     "Saldo", "Archivo"});
-    int row = 1;
-    for (const MovementRow& r : rows)
-        if (include(r)) write_movement_row(s, st, r, ++row);
-    s.widths({12, 10, 14, 26, 80, 14, 16, 15, 15, 16, 40});
-    s.freeze_rows(2);
-    s.repeat_rows(1, 1);
-    if (row > 1) s.filter(1, 'A', row, 'K');
-}
-
 // After the movement sheets: one row per account and month, in bank, account
 // and month order, with the months missing between two statements.
-void write_continuity_sheet(xlsx::Book& book, const std::vector<EstadoValidado>& results) {
-    std::vector<const Statement*> statements;
-    for (const auto& result : results) statements.push_back(&result.first);
-    const Continuidad c = continuidad(statements);
+void write_continuity_sheet(xlsx::Book& book, const Continuidad& c) {
     Sheet s = book.add_sheet(kContinuitySheet);
     const xlsx::Styles& st = book.styles();
     s.header_row(1, {"Banco", "Cuenta", "Producto", "Periodo", "Saldo anterior", "Saldo final", "Estado", "Archivo"});
@@ -208,20 +273,122 @@ void write_continuity_sheet(xlsx::Book& book, const std::vector<EstadoValidado>&
 
 }  // namespace
 
+std::filesystem::path Consolidado::write(const std::filesystem::path& output_path,
+                                         const std::vector<ArchivoOmitido>& omitidos) const {
+    const Data& d = *d_;
+    xlsx::Book book(output_path, /*constant_memory=*/true);
+    const xlsx::Styles& st = book.styles();
+
+    {
+        Sheet s = book.add_sheet(kSummarySheet);
+        s.text(1, 'A', kTitle, st.title14);
+        s.header_row(kSummaryHeaderRow, {"Archivo", "Banco", "Producto", "Cuenta", "Periodo", "Saldo anterior",
+                                         "Saldo final", "# Movs", "Σ Cargos", "Σ Abonos", "Validación",
+                                         "Observaciones"});
+        std::vector<std::uint32_t> order(d.summary.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::uint32_t(i);
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return d.summary[a].key < d.summary[b].key; });
+        int row = kSummaryHeaderRow;
+        for (std::uint32_t i : order) write_summary_row(s, st, d.summary[i], ++row);
+        for (const ArchivoOmitido& skipped : omitidos) write_skipped_row(s, st, skipped, ++row);
+        s.widths({42, 10, 28, 14, 24, 16, 16, 8, 16, 16, 18, 60});
+        s.freeze_rows(kSummaryHeaderRow + 1);
+        s.repeat_rows(1, kSummaryHeaderRow);
+        s.filter(kSummaryHeaderRow, 'A', row, 'L');
+    }
+
+    // Movements by date, bank and account number (texts compared by code),
+    // then in the order they were given: statement, account, movement.
+    std::vector<std::uint32_t> banco_rank(d.bancos.size());
+    {
+        std::vector<std::uint32_t> ids(d.bancos.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::uint32_t(i);
+        std::sort(ids.begin(), ids.end(), [&](auto a, auto b) { return d.bancos[a] < d.bancos[b]; });
+        for (std::size_t r = 0; r < ids.size(); ++r) banco_rank[ids[r]] = std::uint32_t(r);
+    }
+    std::vector<std::uint32_t> numero_rank(d.accounts.size());
+    {
+        std::vector<std::uint32_t> ids(d.accounts.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::uint32_t(i);
+        std::sort(ids.begin(), ids.end(), [&](auto a, auto b) { return d.accounts[a].numero < d.accounts[b].numero; });
+        std::uint32_t rank = 0;
+        for (std::size_t r = 0; r < ids.size(); ++r) {
+            if (r > 0 && d.accounts[ids[r]].numero != d.accounts[ids[r - 1]].numero) ++rank;
+            numero_rank[ids[r]] = rank;
+        }
+    }
+    auto movement_key = [&](const MovementRow& m) {
+        const AccountRef& a = d.accounts[m.account];
+        return std::make_tuple(m.fecha, banco_rank[a.banco], numero_rank[m.account], a.order, a.index, m.seq);
+    };
+    std::vector<std::uint32_t> rows(d.movements.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint32_t(i);
+    std::sort(rows.begin(), rows.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return movement_key(d.movements[a]) < movement_key(d.movements[b]); });
+
+    // A sheet holds at most max_sheet_rows rows; more movements continue on
+    // "<name> (2)", "<name> (3)", ... with the same layout.
+    auto movement_sheet = [&](std::string_view name, std::uint32_t banco) {
+        std::optional<Sheet> sheet;
+        int row = 0;
+        auto start = [&] {
+            sheet.emplace(book.add_sheet(name));
+            sheet->header_row(1, {"Fecha", "Banco", "Cuenta", "Producto", "Descripción", "Referencia", "Tipo", "Cargo",
+                                  "Abono", "Saldo", "Archivo"});
+            row = 1;
+        };
+        auto finish = [&] {
+            sheet->repeat_rows(1, 1);
+            sheet->widths({12, 10, 14, 26, 80, 14, 16, 15, 15, 16, 40});
+            sheet->freeze_rows(2);
+            if (row > 1) sheet->filter(1, 'A', row, 'K');
+        };
+        start();
+        for (std::uint32_t i : rows) {
+            const MovementRow& m = d.movements[i];
+            const AccountRef& a = d.accounts[m.account];
+            if (banco != kNone && a.banco != banco) continue;
+            if (row == d.max_sheet_rows) {
+                finish();
+                start();
+            }
+            Sheet& s = *sheet;
+            ++row;
+            s.date(row, 'A', m.fecha, st.date);
+            s.text(row, 'B', d.bancos[a.banco]);
+            s.text(row, 'C', a.numero);
+            s.text(row, 'D', a.producto);
+            s.text(row, 'E', d.text(m.desc_at, m.desc_len), st.top);
+            s.text(row, 'F', d.text(m.ref_at, m.ref_len));
+            s.text(row, 'G', m.tipo == kNone ? std::string_view() : std::string_view(d.tipos[m.tipo]));
+            money(s, row, 'H', m.cargo, st.money);
+            money(s, row, 'I', m.abono, st.money);
+            money(s, row, 'J', m.saldo, st.money);
+            s.text(row, 'K', a.file);
+        }
+        finish();
+    };
+    movement_sheet(kMovementsSheet, kNone);
+    std::set<std::string> bancos(d.bancos.begin(), d.bancos.end());  // ordered by code, capitals first
+    for (const std::string& banco : bancos) movement_sheet(banco, d.banco_ids.at(banco));
+
+    std::vector<const std::pair<std::size_t, Statement>*> in_order;
+    for (const auto& k : d.skeletons) in_order.push_back(&k);
+    std::stable_sort(in_order.begin(), in_order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    std::vector<const Statement*> statements;
+    for (auto* k : in_order) statements.push_back(&k->second);
+    write_continuity_sheet(book, continuidad(statements, d.cifras));
+    book.save();
+    return output_path;
+}
+
 std::filesystem::path export_consolidated(const std::vector<EstadoValidado>& results,
                                           const std::filesystem::path& output_path,
                                           const std::vector<ArchivoOmitido>& omitidos) {
-    xlsx::Book book(output_path);
-    write_summary(book, results, omitidos);
-    const std::vector<MovementRow> rows = movement_rows(results);
-    write_movement_sheet(book, kMovementsSheet, rows, [](const MovementRow&) { return true; });
-    std::set<std::string> bancos;  // ordered by code, capitals first
-    for (const auto& result : results) bancos.insert(result.first.banco);
-    for (const std::string& banco : bancos)
-        write_movement_sheet(book, banco, rows, [&](const MovementRow& r) { return r.statement->banco == banco; });
-    write_continuity_sheet(book, results);
-    book.save();
-    return output_path;
+    Consolidado c;
+    for (std::size_t i = 0; i < results.size(); ++i) c.add(i, results[i].first, results[i].second);
+    return c.write(output_path, omitidos);
 }
 
 }  // namespace quelmora

@@ -1,7 +1,9 @@
 // The two workbook writers: one workbook per statement, and one consolidated
 // workbook for a whole batch in the canonical movement schema.
 #pragma once
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,5 +38,33 @@ std::filesystem::path export_statement(const Statement& statement, const std::fi
 std::filesystem::path export_consolidated(const std::vector<EstadoValidado>& results,
                                           const std::filesystem::path& output_path,
                                           const std::vector<ArchivoOmitido>& omitidos = {});
+
+// The consolidated workbook gathered one statement at a time, for batches too
+// large to hold: each statement is reduced at once to the rows the workbook
+// will show, and write() gives the same workbook as export_consolidated with
+// the statements in the order of their `order` numbers.
+class Consolidado {
+public:
+    // Excel's limit of rows per sheet, header included; a movement sheet
+    // that would pass it continues on "<name> (2)", "<name> (3)", ...
+    static constexpr int kMaxSheetRows = 1048576;
+
+    explicit Consolidado(int max_sheet_rows = kMaxSheetRows);
+    ~Consolidado();
+    Consolidado(Consolidado&&) noexcept;
+    Consolidado& operator=(Consolidado&&) noexcept;
+
+    // `order` is the statement's place in the batch; statements may be added
+    // in any order, each order number once.
+    void add(std::size_t order, const Statement& statement, const std::optional<ValidationResult>& validation);
+    std::size_t statements() const;
+    std::size_t movements() const;
+    std::filesystem::path write(const std::filesystem::path& output_path,
+                                const std::vector<ArchivoOmitido>& omitidos = {}) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
 
 }  // namespace quelmora

@@ -4,8 +4,11 @@
 #include <xlsxwriter.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "core/errors.h"
@@ -79,6 +82,62 @@ std::string unique_token() {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%llx-%x", seed, counter.fetch_add(1));
     return buf;
+}
+
+constexpr char kTempPrefix[] = ".~quelmora-";
+constexpr char kTempSuffix[] = ".tmp";
+// A temporary file older than this is left over from a run that was killed.
+constexpr auto kStaleAge = std::chrono::hours(1);
+
+bool is_hex(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// "hex-hex", the token of a temporary name.
+bool is_token(std::string_view s) {
+    auto dash = s.find('-');
+    return dash != std::string_view::npos && is_hex(s.substr(0, dash)) && is_hex(s.substr(dash + 1));
+}
+
+}  // namespace
+
+bool is_own_temporary_name(std::string_view name) {
+    if (!name.starts_with(".~") || !name.ends_with(kTempSuffix)) return false;
+    std::string_view body = name.substr(2, name.size() - 2 - (sizeof kTempSuffix - 1));
+    if (name.starts_with(kTempPrefix)) {
+        std::string_view token = body.substr(sizeof kTempPrefix - 3);
+        return is_hex(token) || is_token(token);
+    }
+    // The older form: ".~<file name>.<token>.tmp".
+    auto dot = body.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && is_token(body.substr(dot + 1));
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!is_own_temporary_name(it->path().filename().string())) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
+        auto written = it->last_write_time(e2);
+        if (!e2 && now - written > kStaleAge) fs::remove(it->path(), e2);
+    }
+}
+
+namespace {
+
+// Each output folder is swept once per process, before its first workbook.
+void sweep_once(const std::filesystem::path& folder) {
+    static std::mutex m;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(m);
+        if (!swept.insert(folder.string()).second) return;
+    }
+    remove_stale_temporaries(folder);
 }
 
 // Blanks, and the apostrophes Excel refuses at either end of a sheet name.
@@ -178,16 +237,21 @@ void Sheet::repeat_rows(int first_row, int last_row) {
     check(worksheet_repeat_rows(ws_, row_index(first_row), row_index(last_row)), "filas repetidas al imprimir");
 }
 
-Book::Book(std::filesystem::path target) : target_(std::move(target)) {
+std::string temporary_name() { return kTempPrefix + unique_token() + kTempSuffix; }
+
+Book::Book(std::filesystem::path target, bool constant_memory) : target_(std::move(target)) {
     std::filesystem::path folder = target_.parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + ec.message());
-    temp_ = folder / (".~" + target_.filename().string() + "." + unique_token() + ".tmp");
+    // Short whatever the target's name, so it never passes the file system's limit.
+    temp_ = folder / temporary_name();
+    sweep_once(folder);
 
     std::string tmpdir = std::filesystem::temp_directory_path(ec).string();
     lxw_workbook_options options{};
     options.tmpdir = ec ? nullptr : tmpdir.data();
+    options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
     wb_ = workbook_new_opt(temp_.string().c_str(), &options);
     if (!wb_) throw ExportError("No se pudo preparar el libro de Excel " + target_.string() + ": memoria insuficiente");
     make_styles();

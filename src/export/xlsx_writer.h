@@ -22,6 +22,16 @@ namespace quelmora::xlsx {
 // is left, then cut to 31 code points.
 std::string safe_sheet_name(std::string_view proposed);
 
+// Whether a file name is one of the temporary names a workbook is written
+// under before it takes its place (".~quelmora-<token>.tmp", and the older
+// ".~<file name>.<token>.tmp").
+bool is_own_temporary_name(std::string_view name);
+// A new temporary name of that form, distinct within this process.
+std::string temporary_name();
+// Removes the temporary files of our own naming in `folder` that are older
+// than an hour: what a killed run left behind. Other files are never touched.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
 // The names already given to the sheets of one workbook. Excel compares sheet
 // names without regard to letter case, so this does too.
 class SheetNames {
@@ -95,7 +105,9 @@ private:
 class Book {
 public:
     // Creates the missing parent folders; throws ExportError when it cannot.
-    explicit Book(std::filesystem::path target);
+    // With constant_memory each row goes to disk once the next one starts:
+    // rows must then be written in order, and memory stays flat however many.
+    explicit Book(std::filesystem::path target, bool constant_memory = false);
     ~Book();
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/unicode.h"
+#include "pdf/full_text.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -93,7 +94,21 @@ std::unique_ptr<BankParser> get_parser_for_text(std::string_view full_text, std:
 }
 
 std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco) {
-    return get_parser_for_text(pdf::extract_full_text(pdf_path), banco);
+    pdf::FullText full = pdf::read_full_text(pdf_path);
+    // Too little text: a scan only when the pages carry images and were read
+    // whole; anything else is a damaged file, which OCR would not mend.
+    if (unicode::length(unicode::trim(full.text)) < MIN_TEXT_CHARS) {
+        std::string why;
+        if (full.damaged_page)
+            why = "no se pudo leer el contenido de la página " + std::to_string(full.damaged_page) + " (" +
+                  full.damage + ")";
+        else if (full.pages == 0)
+            why = "no tiene páginas";
+        else if (!full.images)
+            why = "no tiene texto legible ni imágenes";
+        if (!why.empty()) throw PdfError("El PDF parece dañado: " + why + ".");
+    }
+    return get_parser_for_text(full.text, banco);
 }
 
 }  // namespace quelmora

@@ -40,6 +40,8 @@ struct Page {
     double width = 0, height = 0;
     std::vector<Char> chars;
     std::vector<FilledRect> rects;
+    bool images = false;  // the page draws an image
+    std::string damage;   // the reader's first complaint about the page's contents, or empty
 
     // Words of the characters as they are now: blanks separate words, a gap of
     // more than 3 pt or a vertical offset of more than 3 pt starts a new one.

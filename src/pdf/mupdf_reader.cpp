@@ -582,6 +582,25 @@ void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz
     }
 }
 
+// Images only count as present: a page of images and no text is a scan.
+void dev_fill_image(fz_context*, fz_device* dev, fz_image*, fz_matrix, float, fz_color_params) {
+    reinterpret_cast<CharDevice*>(dev)->state->page->images = true;
+}
+void dev_fill_image_mask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
+                         fz_color_params) {
+    reinterpret_cast<CharDevice*>(dev)->state->page->images = true;
+}
+void dev_clip_image_mask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_rect) {
+    reinterpret_cast<CharDevice*>(dev)->state->page->images = true;
+}
+
+// Warnings while the page's contents run mean that part of them could not be
+// read (a stream that did not decode, broken operators).
+void note_warning(void* user, const char* message) {
+    auto* page = static_cast<Page*>(user);
+    if (page->damage.empty()) page->damage = message ? message : "aviso del lector";
+}
+
 CharDevice* new_char_device(fz_context* ctx, ReadState& st) {
     auto* dev = fz_new_derived_device(ctx, CharDevice);
     dev->state = &st;
@@ -591,6 +610,9 @@ CharDevice* new_char_device(fz_context* ctx, ReadState& st) {
     dev->super.clip_stroke_text = dev_clip_stroke_text;
     dev->super.ignore_text = dev_ignore_text;
     dev->super.fill_path = dev_fill_path;
+    dev->super.fill_image = dev_fill_image;
+    dev->super.fill_image_mask = dev_fill_image_mask;
+    dev->super.clip_image_mask = dev_clip_image_mask;
     return dev;
 }
 
@@ -659,11 +681,17 @@ bool read_page(fz_context* ctx, pdf_document* doc, int index, const PageReadOpti
     const char* message = nullptr;
     fz_var(ok);
     fz_var(message);
+    void* warning_user = nullptr;
+    fz_warning_cb* previous = fz_warning_callback(ctx, &warning_user);
+    fz_flush_warnings(ctx);
+    fz_set_warning_callback(ctx, note_warning, &out);
     fz_try(ctx) run_page(ctx, doc, index, st);
     fz_catch(ctx) {
         ok = false;
         message = fz_caught_message(ctx);
     }
+    fz_flush_warnings(ctx);
+    fz_set_warning_callback(ctx, previous, warning_user);
     t_state = outer;
     if (!ok) error = message ? message : "error desconocido";
     return ok;

@@ -11,6 +11,7 @@
 #include "pdf/document.h"
 #include "pdf/glyphs.h"
 #include "pdf/reading_scope.h"
+#include "pdf/full_text.h"
 
 namespace quelmora::pdf {
 namespace {
@@ -175,6 +176,23 @@ std::string extract_full_text(const std::string& pdf_path, bool dedupe) {
         text += detail::text_of(page);
     }
     return text;
+}
+
+FullText read_full_text(const std::string& pdf_path) {
+    Document doc = Document::open(pdf_path);
+    FullText out;
+    out.pages = doc.page_count();
+    for (int n = 1; n <= doc.page_count(); ++n) {
+        if (n > 1) out.text.push_back('\n');
+        Page page = doc.page(n);
+        out.text += page.text();
+        out.images = out.images || page.images;
+        if (!out.damaged_page && !page.damage.empty()) {
+            out.damaged_page = n;
+            out.damage = page.damage;
+        }
+    }
+    return out;
 }
 
 }  // namespace quelmora::pdf

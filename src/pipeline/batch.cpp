@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,6 @@
 #include <random>
 #include <set>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "core/unicode.h"
 #include "pipeline/ipc.h"
@@ -40,6 +39,7 @@ struct Worker {
     std::optional<std::size_t> task;  // index of the path in progress
     Clock::time_point started;
     std::string buffer;
+    bool out_of_memory = false;  // said so while on its current file
 };
 
 std::string self_executable() {
@@ -63,20 +63,32 @@ ProcessedFile failure(const std::string& path, std::string message) {
     return r;
 }
 
-std::string death_cause(int status) {
+// What is known of a worker's end: how it ended and, when its memory ran
+// out (it said so, or its peak reached half its limit), that too.
+std::string death_cause(int status, bool out_of_memory, std::size_t limit_mib) {
+    std::string how;
     if (WIFSIGNALED(status)) {
         int sig = WTERMSIG(status);
-        if (sig == SIGKILL) return "el sistema lo detuvo, posiblemente por falta de memoria";
-        return std::string("señal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
+        how = std::string("señal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
+    } else if (WIFEXITED(status)) {
+        how = "código de salida " + std::to_string(WEXITSTATUS(status));
+    } else {
+        how = "causa desconocida";
     }
-    if (WIFEXITED(status)) return "código de salida " + std::to_string(WEXITSTATUS(status));
-    return "causa desconocida";
+    if (out_of_memory) how += ", tras agotar su límite de memoria de " + std::to_string(limit_mib) + " MiB";
+    return how;
 }
+
+// How a worker ended: its wait status and its peak resident memory in KiB.
+struct Ending {
+    int status = 0;
+    long peak_kib = 0;
+};
 
 class Pool {
 public:
-    Pool(const std::vector<std::string>& paths, const BatchOptions& opt, int size)
-        : paths_(paths), opt_(opt), size_(size), results_(paths.size()) {
+    Pool(const std::vector<std::string>& paths, const BatchOptions& opt, int size, const ResultSink& sink)
+        : paths_(paths), opt_(opt), size_(size), sink_(sink) {
         exe_ = opt.worker_executable.empty() ? self_executable() : opt.worker_executable;
         token_ = random_token();
         for (std::size_t i = 0; i < paths.size(); ++i) pending_.push_back(i);
@@ -86,7 +98,7 @@ public:
         for (auto& w : workers_) stop(w, /*force=*/true);
     }
 
-    std::vector<ProcessedFile> run() {
+    void run() {
         for (int i = 0; i < size_ && !pending_.empty(); ++i) {
             Worker w;
             if (!spawn(w)) break;
@@ -107,10 +119,6 @@ public:
         }
         for (auto& w : workers_) stop(w, /*force=*/false);
         workers_.clear();
-        std::vector<ProcessedFile> out;
-        out.reserve(results_.size());
-        for (auto& r : results_) out.push_back(std::move(*r));
-        return out;
     }
 
 private:
@@ -128,11 +136,13 @@ private:
         std::vector<std::string> env_store;
         for (char** e = environ; e && *e; ++e) {
             std::string_view kv(*e);
-            if (kv.starts_with(std::string(WORKER_ENV) + "=") || kv.starts_with("QUELMORA_WORKER_MEMORY_MIB="))
+            if (kv.starts_with(std::string(WORKER_ENV) + "=") || kv.starts_with("QUELMORA_WORKER_MEMORY_MIB=") ||
+                kv.starts_with(std::string(WORKER_PARENT_ENV) + "="))
                 continue;
             env_store.emplace_back(kv);
         }
         env_store.push_back(std::string(WORKER_ENV) + "=" + token_);
+        env_store.push_back(std::string(WORKER_PARENT_ENV) + "=" + std::to_string(::getpid()));
         if (opt_.memory_limit_mib > 0)
             env_store.push_back("QUELMORA_WORKER_MEMORY_MIB=" + std::to_string(opt_.memory_limit_mib));
         std::vector<char*> envp;
@@ -159,12 +169,11 @@ private:
         while (!w.task && !pending_.empty()) {
             std::size_t i = pending_.front();
             pending_.pop_front();
-            nlohmann::json task = {{"path", paths_[i]},
-                                   {"banco", opt_.banco ? nlohmann::json(*opt_.banco) : nlohmann::json(nullptr)},
-                                   {"password", opt_.password ? nlohmann::json(*opt_.password) : nlohmann::json(nullptr)}};
+            std::string task = encode_task({paths_[i], opt_.banco, opt_.password});
             w.task = i;
             w.started = Clock::now();
-            if (!ipc::write_message(w.fd, task.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+            w.out_of_memory = false;
+            if (!ipc::write_message(w.fd, task)) {
                 lost(w, "no se pudo enviar el archivo al proceso de conversión");
                 return;
             }
@@ -173,9 +182,9 @@ private:
 
     void finish(std::size_t i, ProcessedFile r) {
         r.pdf = paths_[i];
-        results_[i] = std::move(r);
         ++done_;
-        if (opt_.progress) opt_.progress(*results_[i], int(done_), int(paths_.size()));
+        if (opt_.progress) opt_.progress(r, int(done_), int(paths_.size()));
+        sink_(i, std::move(r));
     }
 
     // The worker is gone or stuck: its file fails, and a new worker takes its place.
@@ -198,18 +207,24 @@ private:
         w.buffer.clear();
     }
 
-    int reap(pid_t pid, bool forced) {
-        int status = 0;
+    Ending reap(pid_t pid, bool forced) {
+        Ending e;
+        struct rusage usage {};
         // A worker whose input closed exits at once; give it a moment, then insist.
         for (int i = 0; i < 200; ++i) {
-            pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid || (r < 0 && errno != EINTR)) return status;
+            pid_t r = ::wait4(pid, &e.status, WNOHANG, &usage);
+            if (r == pid) {
+                e.peak_kib = usage.ru_maxrss;
+                return e;
+            }
+            if (r < 0 && errno != EINTR) return e;
             std::this_thread::sleep_for(std::chrono::milliseconds(forced ? 1 : 10));
         }
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (::wait4(pid, &e.status, 0, &usage) < 0 && errno == EINTR) {
         }
-        return status;
+        e.peak_kib = usage.ru_maxrss;
+        return e;
     }
 
     void wait_and_handle() {
@@ -234,20 +249,28 @@ private:
             ssize_t r = ::read(w.fd, buf, sizeof buf);
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) {
-                int status = 0;
+                Ending ending;
                 ::close(w.fd);
                 w.fd = -1;
-                if (w.pid > 0) status = reap(w.pid, false);
+                if (w.pid > 0) ending = reap(w.pid, false);
                 w.pid = -1;
-                lost(w, "El proceso que convertía este archivo terminó de forma inesperada (" + death_cause(status) +
+                bool memory = w.out_of_memory ||
+                              (opt_.memory_limit_mib > 0 && std::size_t(ending.peak_kib) >= opt_.memory_limit_mib * 512);
+                lost(w, "El proceso que convertía este archivo terminó de forma inesperada (" +
+                            death_cause(ending.status, memory, opt_.memory_limit_mib) +
                             "). El archivo puede estar dañado.");
                 continue;
             }
             w.buffer.append(buf, std::size_t(r));
             while (auto msg = ipc::take_message(w.buffer)) {
+                if (!msg->empty() && (*msg)[0] == WORKER_MSG_OUT_OF_MEMORY) {
+                    w.out_of_memory = true;
+                    continue;
+                }
                 ProcessedFile result;
                 try {
-                    result = processed_file_from_json(nlohmann::json::parse(*msg));
+                    if (msg->empty() || (*msg)[0] != WORKER_MSG_RESULT) throw std::runtime_error("mensaje desconocido");
+                    result = decode_result(std::string_view(*msg).substr(1));
                 } catch (const std::exception& e) {
                     result = failure("", std::string("Error: respuesta ilegible del proceso de conversión: ") + e.what());
                 }
@@ -273,9 +296,9 @@ private:
     const std::vector<std::string>& paths_;
     const BatchOptions& opt_;
     int size_;
+    const ResultSink& sink_;
     std::string exe_, token_;
     std::deque<std::size_t> pending_;
-    std::vector<std::optional<ProcessedFile>> results_;
     std::vector<Worker> workers_;
     std::size_t done_ = 0;
 };
@@ -288,20 +311,28 @@ int batch_worker_count(std::size_t n_paths, std::optional<int> workers, unsigned
     return int(std::max<long>(1, std::min<long>(long(n_paths), cpus - 1)));
 }
 
-std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options) {
-    if (paths.empty()) return {};
+void process_batch_each(const std::vector<std::string>& paths, const BatchOptions& options, const ResultSink& sink) {
+    if (paths.empty()) return;
     int workers = batch_worker_count(paths.size(), options.workers, std::thread::hardware_concurrency());
     if (!options.always_workers && (workers == 1 || paths.size() == 1)) {
-        std::vector<ProcessedFile> out;
-        out.reserve(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            out.push_back(process_pdf(paths[i], options.banco, options.password));
-            if (options.progress) options.progress(out.back(), int(i + 1), int(paths.size()));
+            ProcessedFile r = process_pdf(paths[i], options.banco, options.password);
+            if (options.progress) options.progress(r, int(i + 1), int(paths.size()));
+            sink(i, std::move(r));
         }
-        return out;
+        return;
     }
     int size = std::min<int>(workers, int(paths.size()));
-    return Pool(paths, options, size).run();
+    Pool(paths, options, size, sink).run();
+}
+
+std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options) {
+    std::vector<std::optional<ProcessedFile>> results(paths.size());
+    process_batch_each(paths, options, [&](std::size_t i, ProcessedFile&& r) { results[i] = std::move(r); });
+    std::vector<ProcessedFile> out;
+    out.reserve(results.size());
+    for (auto& r : results) out.push_back(std::move(*r));
+    return out;
 }
 
 std::vector<std::string> collect_pdfs(const std::string& root) {

@@ -34,6 +34,14 @@ struct BatchOptions {
 // One result per path, in the order of `paths`.
 std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options = {});
 
+// Receives each result as its file finishes, right after the progress call,
+// with the index of its path; the batch keeps nothing once it is handed on.
+using ResultSink = std::function<void(std::size_t index, ProcessedFile&& result)>;
+
+// process_batch for batches too large to hold: every result goes to `sink`
+// in finishing order instead of into a list.
+void process_batch_each(const std::vector<std::string>& paths, const BatchOptions& options, const ResultSink& sink);
+
 // The worker count the batch will use for n paths.
 int batch_worker_count(std::size_t n_paths, std::optional<int> workers, unsigned processors);
 

@@ -53,7 +53,12 @@ struct Cifras {
     Decimal cargos, abonos;
 };
 
-Cifras cifras(const Account& a) {
+using Resumidas = std::map<const Account*, CifrasCuenta>;
+
+Cifras cifras(const Account& a, const Resumidas* resumidas) {
+    if (resumidas)
+        if (auto it = resumidas->find(&a); it != resumidas->end())
+            return {a.saldo_anterior, a.saldo_final, it->second.movimientos, it->second.cargos, it->second.abonos};
     Cifras c{a.saldo_anterior, a.saldo_final, a.movimientos.size(), {}, {}};
     for (const auto& t : a.movimientos) {
         if (t.cargo) c.cargos += *t.cargo;
@@ -91,7 +96,8 @@ FilaContinuidad fila(const std::string& banco, const std::string& cuenta, const 
     return f;
 }
 
-void serie(const std::string& banco, const std::string& cuenta, std::vector<Entrada> entradas, Continuidad& out) {
+void serie(const std::string& banco, const std::string& cuenta, std::vector<Entrada> entradas, Continuidad& out,
+           const Resumidas* resumidas) {
     std::stable_sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) { return a.mes < b.mes; });
     const std::string quien = banco + " " + cuenta;
     const Entrada* previo = nullptr;  // the statement of the month before, when there is one
@@ -102,7 +108,7 @@ void serie(const std::string& banco, const std::string& cuenta, std::vector<Entr
         std::vector<const Entrada*> del_mes;
         for (; i < entradas.size() && entradas[i].mes == mes; ++i) {
             bool repetido = false;
-            for (const Entrada* e : del_mes) repetido = repetido || mismas(cifras(*e->cuenta), cifras(*entradas[i].cuenta));
+            for (const Entrada* e : del_mes) repetido = repetido || mismas(cifras(*e->cuenta, resumidas), cifras(*entradas[i].cuenta, resumidas));
             if (!repetido) del_mes.push_back(&entradas[i]);
         }
 
@@ -131,7 +137,7 @@ void serie(const std::string& banco, const std::string& cuenta, std::vector<Entr
             for (const Entrada* e : del_mes)
                 cuales.push_back((e->archivo().empty() ? std::string("sin archivo") : e->archivo()) +
                                  ": saldo anterior " + opt_text(e->cuenta->saldo_anterior) + ", saldo final " +
-                                 opt_text(e->cuenta->saldo_final) + ", " + std::to_string(e->cuenta->movimientos.size()) +
+                                 opt_text(e->cuenta->saldo_final) + ", " + std::to_string(cifras(*e->cuenta, resumidas).movimientos) +
                                  " movimiento(s)");
             out.hallazgos.push_back({Situacion::repetido_distinto, banco, cuenta, periodo,
                                      quien + " " + periodo + ": el mismo periodo viene " +
@@ -181,9 +187,8 @@ void serie(const std::string& banco, const std::string& cuenta, std::vector<Entr
     }
 }
 
-}  // namespace
 
-Continuidad continuidad(const std::vector<const Statement*>& statements) {
+Continuidad continuidad_de(const std::vector<const Statement*>& statements, const Resumidas* resumidas) {
     // (bank, account) -> entries, ordered by bank and account text.
     std::map<std::pair<std::string, std::string>, std::vector<Entrada>> series;
     std::size_t orden = 0;
@@ -199,8 +204,16 @@ Continuidad continuidad(const std::vector<const Statement*>& statements) {
         }
     }
     Continuidad out;
-    for (auto& [clave, entradas] : series) serie(clave.first, clave.second, std::move(entradas), out);
+    for (auto& [clave, entradas] : series) serie(clave.first, clave.second, std::move(entradas), out, resumidas);
     return out;
+}
+
+}  // namespace
+
+Continuidad continuidad(const std::vector<const Statement*>& statements) { return continuidad_de(statements, nullptr); }
+
+Continuidad continuidad(const std::vector<const Statement*>& statements, const Resumidas& resumidas) {
+    return continuidad_de(statements, &resumidas);
 }
 
 Continuidad continuidad(const std::vector<ProcessedFile>& results) {

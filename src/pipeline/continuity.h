@@ -3,6 +3,7 @@
 // between two of them, openings that differ from the previous closing, and
 // periods given twice with different figures.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,17 @@ Continuidad continuidad(const std::vector<const Statement*>& statements);
 
 // The converted files of a batch, in their order; failed ones take no part.
 Continuidad continuidad(const std::vector<ProcessedFile>& results);
+
+// The figures of an account kept without its movements (a compact batch):
+// movement count and sums, as its movements would give them.
+struct CifrasCuenta {
+    std::size_t movimientos = 0;
+    Decimal cargos, abonos;
+};
+// The same, for statements whose accounts listed in `resumidas` carry no
+// movements; their figures come from there.
+Continuidad continuidad(const std::vector<const Statement*>& statements,
+                        const std::map<const Account*, CifrasCuenta>& resumidas);
 
 // "[⚠|✗] text" per finding, as the command line prints them.
 std::vector<std::string> continuity_lines(const Continuidad& c);

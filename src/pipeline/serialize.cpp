@@ -169,4 +169,26 @@ ProcessedFile processed_file_from_json(const json& j) {
     return r;
 }
 
+std::string encode_result(const ProcessedFile& r) {
+    std::string out;
+    json::to_msgpack(to_json(r), out);
+    return out;
+}
+
+ProcessedFile decode_result(std::string_view bytes) {
+    return processed_file_from_json(json::from_msgpack(bytes.begin(), bytes.end()));
+}
+
+std::string encode_task(const WorkerTask& task) {
+    json j = {{"path", task.path}, {"banco", text(task.banco)}, {"password", text(task.password)}};
+    std::string out;
+    json::to_msgpack(j, out);
+    return out;
+}
+
+WorkerTask decode_task(std::string_view bytes) {
+    json j = json::from_msgpack(bytes.begin(), bytes.end());
+    return {j.at("path").get<std::string>(), get_text(j, "banco"), get_text(j, "password")};
+}
+
 }  // namespace quelmora

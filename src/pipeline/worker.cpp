@@ -1,20 +1,55 @@
 // The worker side of a batch: one process converting one file at a time.
 #include "pipeline/worker.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <thread>
 
 #include "pipeline/ipc.h"
 #include "pipeline/process.h"
 #include "pipeline/serialize.h"
 
 namespace quelmora {
+namespace {
+
+// Where results go; also used by the out-of-memory notice.
+int g_out = -1;
+
+void notify_out_of_memory() {
+    // Said once per task: the batch then knows why this worker may die.
+    std::set_new_handler(nullptr);
+    static const std::string notice = ipc::frame(std::string(1, WORKER_MSG_OUT_OF_MEMORY));
+    (void)!::write(g_out, notice.data(), notice.size());
+    throw std::bad_alloc();
+}
+
+// The worker ends with its batch: when the process that started it dies
+// (parent-death signal), or when its end of the connection closes while it is
+// busy with a file (a watcher thread).
+void end_with_parent() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (const char* parent = std::getenv(WORKER_PARENT_ENV)) {
+        // The parent may have died before the signal was asked for.
+        if (std::strtol(parent, nullptr, 10) != long(::getppid())) ::_exit(1);
+    }
+    std::thread([] {
+        for (;;) {
+            pollfd p{STDIN_FILENO, POLLRDHUP, 0};
+            int n = ::poll(&p, 1, -1);
+            if (n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) ::_exit(0);
+        }
+    }).detach();
+}
+
+}  // namespace
 
 bool is_worker_start(int argc, char** argv) {
     if (argc < 3 || WORKER_FLAG != argv[1]) return false;
@@ -28,6 +63,7 @@ int run_worker(const ConvertFn& convert) {
     int out = ::dup(STDOUT_FILENO);
     if (out < 0) return 1;
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    g_out = out;
 
     if (const char* mib = std::getenv("QUELMORA_WORKER_MEMORY_MIB")) {
         rlim_t limit = rlim_t(std::strtoull(mib, nullptr, 10)) << 20;
@@ -36,20 +72,21 @@ int run_worker(const ConvertFn& convert) {
             ::setrlimit(RLIMIT_AS, &rl);
         }
     }
+    end_with_parent();
 
     while (auto msg = ipc::read_message(STDIN_FILENO)) {
         ProcessedFile result;
+        std::set_new_handler(notify_out_of_memory);
         try {
-            auto task = nlohmann::json::parse(*msg);
-            std::optional<std::string> banco, password;
-            if (!task.at("banco").is_null()) banco = task.at("banco").get<std::string>();
-            if (!task.at("password").is_null()) password = task.at("password").get<std::string>();
-            std::string path = task.at("path").get<std::string>();
-            result = convert ? convert(path, banco, password) : process_pdf(path, banco, password);
+            WorkerTask task = decode_task(*msg);
+            result = convert ? convert(task.path, task.banco, task.password)
+                             : process_pdf(task.path, task.banco, task.password);
         } catch (const std::exception& e) {
             result.error = std::string("Error: tarea de conversión mal formada: ") + e.what();
         }
-        std::string payload = to_json(result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::set_new_handler(nullptr);
+        std::string payload(1, WORKER_MSG_RESULT);
+        payload += encode_result(result);
         if (!ipc::write_message(out, payload)) return 1;
     }
     return 0;

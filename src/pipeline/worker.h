@@ -14,6 +14,14 @@ namespace quelmora {
 // with WORKER_ENV set to the same token, so no user argument can trigger it.
 inline constexpr std::string_view WORKER_FLAG = "--quelmora-batch-worker";
 inline constexpr const char* WORKER_ENV = "QUELMORA_BATCH_WORKER";
+// The process id of the batch that started the worker; the worker ends when
+// that process is no longer its parent.
+inline constexpr const char* WORKER_PARENT_ENV = "QUELMORA_BATCH_PARENT";
+
+// The first byte of every message a worker sends: a result follows, or the
+// worker ran out of memory on its current file (it may die next).
+inline constexpr char WORKER_MSG_RESULT = 'R';
+inline constexpr char WORKER_MSG_OUT_OF_MEMORY = 'M';
 
 // Whether this process was started as a batch worker.
 bool is_worker_start(int argc, char** argv);

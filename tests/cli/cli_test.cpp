@@ -2,8 +2,17 @@
 // checking the exact lines on each stream and the exit status.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/cli.h"
 #include "parsers/base.h"
 #include "pdf/builder/pdf_builder.h"
 #include "support/bbva_statement.h"
@@ -27,9 +36,9 @@ const std::string kUsage =
     "                [--aplicar]\n"
     "                [inputs ...]\n";
 
-RunResult quelmora(std::vector<std::string> args) {
+RunResult quelmora(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt) {
     args.insert(args.begin(), QUELMORA_BINARY);
-    return testing::run_process(args);
+    return testing::run_process(args, {}, input);
 }
 
 fixtures::BbvaCuenta cuenta_simple() {
@@ -280,6 +289,147 @@ TEST_F(Cli, OnlyConsolidatedWhenEveryFileFailedWritesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(consolidado));
     EXPECT_FALSE(fs::exists(dir.root() / "escaneo.xlsx"));
+}
+
+TEST_F(Cli, FileNamesThatAreNotUtf8ConvertInABatchAndPrintReadably) {
+    auto latin = bbva("estado_a\xF1o.pdf");
+    auto otro = bbva("otro.pdf");
+    RunResult r = quelmora({latin, otro, "-j", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("OK   estado_a\\xF1o.pdf  (validación 100/100 alta)\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir.root() / "estado_a\xF1o.xlsx"));
+}
+
+TEST_F(Cli, ALongFileNameKeepsItsWorkbook) {
+    std::string stem(240, 'e');
+    auto pdf = bbva(stem + ".pdf");
+    RunResult r = quelmora({pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(dir.root() / (stem + ".xlsx")));
+}
+
+TEST_F(Cli, WorkbooksThatCouldNotBeWrittenAreCountedInTheSummary) {
+    auto a = bbva("a.pdf");
+    auto b = bbva("b.pdf");
+    fs::create_directories(dir.root() / "a.xlsx");  // a folder where a's workbook should go
+    RunResult r = quelmora({a, b, "-j", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("[ERROR] exportando a.pdf: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out,
+              "[1/2] OK   a.pdf  (validación 100/100 alta)\n"
+              "[2/2] OK   b.pdf  (validación 100/100 alta)\n"
+              "\nProcesados: 2/2 OK, 1 con Excel sin escribir\n"
+              "\n⚠ AVISO: 1 archivo(s) se convirtieron pero su Excel NO se pudo escribir:\n"
+              "   ✗ a.pdf\n");
+}
+
+TEST_F(Cli, AConsolidatedWorkbookThatWasNotWrittenIsReported) {
+    auto s = scan("escaneo.pdf");
+    auto consolidado = dir.path("CONSOLIDADO.xlsx");
+    RunResult nuevo = quelmora({s, "--consolidado", consolidado});
+    EXPECT_EQ(nuevo.status, 1);
+    EXPECT_NE(nuevo.err.find("[ERROR] No se escribió el consolidado " + consolidado +
+                             ": no se convirtió ningún archivo.\n"),
+              std::string::npos)
+        << nuevo.err;
+    EXPECT_FALSE(fs::exists(consolidado));
+
+    std::ofstream(consolidado) << "de una ejecución anterior";
+    RunResult viejo = quelmora({s, "--solo-consolidado", "--consolidado", consolidado});
+    EXPECT_EQ(viejo.status, 1);
+    EXPECT_NE(viejo.err.find("[ERROR] No se escribió el consolidado " + consolidado +
+                             ": no se convirtió ningún archivo. El archivo que ya existe con ese nombre es de una "
+                             "ejecución anterior.\n"),
+              std::string::npos)
+        << viejo.err;
+}
+
+TEST_F(Cli, StaleTemporaryFilesOfEarlierRunsAreRemoved) {
+    auto a = bbva("a.pdf");
+    auto out = dir.root() / "salida";
+    struct Case {
+        std::string name;
+        bool old;
+        bool kept;
+    } cases[] = {
+        {".~a.xlsx.1f3a9c0d2b4e6f70-0.tmp", true, false},   // a killed run's workbook
+        {".~CONSOLIDADO.xlsx.9e8d7c-1a.tmp", true, false},
+        {".~quelmora-5d41402abc4b2a76.tmp", true, false},
+        {".~a.xlsx.1f3a9c0d2b4e6f70-1.tmp", false, true},   // perhaps a run still going
+        {"notas.tmp", true, true},                           // not ours
+        {".~lock.a.xlsx#", true, true},
+    };
+    fs::create_directories(out);
+    auto hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const auto& c : cases) {
+        std::ofstream(out / c.name, std::ios::binary) << "PK";
+        if (c.old) fs::last_write_time(out / c.name, hours_ago);
+    }
+    RunResult r = quelmora({a, "-d", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), c.kept) << c.name;
+    EXPECT_TRUE(fs::exists(out / "a.xlsx"));
+}
+
+TEST_F(Cli, PasswordFromStandardInput) {
+    auto path = bbva("protegido.pdf", "s3creta");
+    RunResult r = quelmora({path, "--password", "-"}, std::string("s3creta\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[1/1] OK   protegido.pdf  (validación 100/100 alta)\n\nProcesados: 1/1 OK\n");
+    EXPECT_TRUE(fs::exists(dir.root() / "protegido.xlsx"));
+
+    RunResult mala = quelmora({path, "--password", "-"}, std::string("otra\n"));
+    EXPECT_EQ(mala.status, 1);
+    EXPECT_NE(mala.err.find("la indicada no es correcta"), std::string::npos) << mala.err;
+}
+
+TEST_F(Cli, PasswordTypedAtATerminalIsNotEchoed) {
+    auto path = bbva("protegido.pdf", "s3creta");
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(QUELMORA_BINARY, QUELMORA_BINARY, path.c_str(), "--password", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    bool typed = false;
+    for (int i = 0; i < 300; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;  // the program ended
+        seen.append(buf, std::size_t(n));
+        if (!typed && seen.find("Contraseña") != std::string::npos) {
+            (void)!::write(master, "s3creta\n", 8);
+            typed = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(typed) << seen;
+    EXPECT_EQ(seen.find("s3creta"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("OK   protegido.pdf"), std::string::npos) << seen;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+}
+
+TEST_F(Cli, EachWorkbookIsWrittenAsItsResultArrives) {
+    // Run here, so the workers are this test program with its fault files: the
+    // second file waits for the first one's workbook.
+    auto a = bbva("a.pdf");
+    auto b = dir.file("b__await_a_xlsx__.pdf");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = cli::main({a, b, "-j", "2"});
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "[2/2] FAIL b__await_a_xlsx__.pdf: a.xlsx ya estaba escrito\n");
+    EXPECT_EQ(out, "[1/2] OK   a.pdf  (validación 100/100 alta)\n\nProcesados: 1/2 OK\n");
 }
 
 }  // namespace

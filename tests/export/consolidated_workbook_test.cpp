@@ -85,7 +85,17 @@ protected:
                              {statement("MOVIMIENTOS", "", {}), {}},
                              {statement("A?B", "", {}), {}}},
                             *dir_ / "bancos.xlsx");
-        books_ = new auto(dump_workbooks({*dir_ / "CONSOLIDADO.xlsx", *dir_ / "vacio.xlsx", *dir_ / "bancos.xlsx"}));
+        // The same batch gathered one statement at a time, in finishing order.
+        Consolidado gathered;
+        const auto items = batch();
+        for (std::size_t i = items.size(); i-- > 0;) gathered.add(i, items[i].first, items[i].second);
+        gathered.write(*dir_ / "reunido.xlsx", kOmitidos);
+        // Sheets of at most three rows (header and two movements).
+        Consolidado short_sheets(3);
+        for (std::size_t i = 0; i < items.size(); ++i) short_sheets.add(i, items[i].first, items[i].second);
+        short_sheets.write(*dir_ / "partido.xlsx");
+        books_ = new auto(dump_workbooks({*dir_ / "CONSOLIDADO.xlsx", *dir_ / "vacio.xlsx", *dir_ / "bancos.xlsx",
+                                          *dir_ / "reunido.xlsx", *dir_ / "partido.xlsx"}));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir_);
@@ -99,6 +109,44 @@ protected:
 };
 fs::path* ConsolidatedWorkbook::dir_ = nullptr;
 std::map<fs::path, DumpedBook>* ConsolidatedWorkbook::books_ = nullptr;
+
+TEST_F(ConsolidatedWorkbook, GatheredInAnyOrderGivesTheSameWorkbook) {
+    const DumpedBook& whole = book();
+    const DumpedBook& gathered = book("reunido.xlsx");
+    ASSERT_EQ(sheet_names(gathered), sheet_names(whole));
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(gathered[i].data, whole[i].data) << whole[i].name();
+}
+
+TEST_F(ConsolidatedWorkbook, MovementsPastTheRowLimitContinueOnNumberedSheets) {
+    const DumpedBook& whole = book();
+    const DumpedBook& split = book("partido.xlsx");
+    // Every movement of a sheet, in order, across its continuation sheets.
+    auto rows_of = [](const DumpedBook& b, const std::string& name, std::size_t* sheets) {
+        std::vector<nlohmann::json> rows;
+        *sheets = 0;
+        for (const auto& s : b) {
+            if (s.name() != name && s.name().rfind(name + " (", 0) != 0) continue;
+            ++*sheets;
+            EXPECT_EQ(s.value("A1"), "Fecha") << s.name();
+            EXPECT_EQ(s.freeze(), "A2") << s.name();
+            for (int r = 2; !s.value("A" + std::to_string(r)).is_null(); ++r)
+                for (char c = 'A'; c <= 'K'; ++c) rows.push_back(s.value(std::string(1, c) + std::to_string(r)));
+        }
+        return rows;
+    };
+    for (const auto& s : split) {
+        if (s.name() == "Resumen") continue;
+        EXPECT_TRUE(s.value("A4").is_null()) << s.name() << " holds more than three rows";
+    }
+    for (const std::string name : {"Movimientos", "BBVA"}) {
+        std::size_t whole_sheets = 0, split_sheets = 0;
+        auto expected = rows_of(whole, name, &whole_sheets);
+        auto got = rows_of(split, name, &split_sheets);
+        ASSERT_GT(expected.size(), 0u) << name;
+        EXPECT_EQ(got, expected) << name;
+        EXPECT_EQ(split_sheets, (expected.size() / 11 + 1) / 2) << name;
+    }
+}
 
 TEST_F(ConsolidatedWorkbook, SheetOrder) {
     struct Case { const char* file; std::vector<std::string> sheets; };

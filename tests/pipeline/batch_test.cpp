@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <sys/socket.h>
 
 #include "pipeline/ipc.h"
+#include "pipeline/worker.h"
 #include "pipeline/serialize.h"
+#include "support/bbva_statement.h"
 #include "support/temp_dir.h"
 
 namespace quelmora {
@@ -123,6 +134,155 @@ TEST(Batch, CrashedAndHungWorkersCostOnlyTheirFile) {
             EXPECT_EQ(to_json(r), to_json(process_pdf(paths[i])));
         }
     }
+}
+
+TEST(Batch, PathsCrossToWorkersByteForByte) {
+    TempDir dir;
+    // A Latin-1 "ñ": not valid UTF-8, a perfectly good file name.
+    std::vector<std::string> paths{dir.path("estado_a\xF1o.pdf"), dir.path("otro.pdf")};
+    for (const auto& p : paths) fixtures::write_bbva_cuenta({}, p);
+    BatchOptions o;
+    o.workers = 2;
+    auto results = process_batch(paths, o);
+    ASSERT_EQ(results.size(), 2u);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(results[i].ok()) << results[i].error.value_or("");
+        EXPECT_EQ(results[i].statement->archivo_origen, paths[i]);
+        EXPECT_EQ(to_json(results[i]), to_json(process_pdf(paths[i])));
+    }
+}
+
+// The process ids of the children of `pid`.
+std::set<pid_t> children_of(pid_t pid) {
+    std::set<pid_t> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t c; in >> c;) out.insert(c);
+    }
+    return out;
+}
+
+TEST(Batch, WorkersEndWithTheirParent) {
+    TempDir dir;
+    std::vector<std::string> paths{dir.file("uno__hang__.pdf"), dir.file("dos__hang__.pdf")};
+    // Orphans come to this process instead of init, so they can be watched and reaped.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t parent = ::fork();
+        ASSERT_GE(parent, 0);
+        if (parent == 0) {
+            BatchOptions o;
+            o.workers = 2;
+            o.time_limit = std::chrono::seconds(600);
+            process_batch(paths, o);
+            ::_exit(0);
+        }
+        std::set<pid_t> workers;
+        for (int i = 0; i < 200 && workers.size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            workers = children_of(parent);
+        }
+        ASSERT_EQ(workers.size(), 2u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both busy with their file
+        ::kill(parent, sig);
+        ::waitpid(parent, nullptr, 0);
+        std::set<pid_t> alive = workers;
+        for (int i = 0; i < 100 && !alive.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::erase_if(alive, [](pid_t w) { return ::waitpid(w, nullptr, WNOHANG) == w; });
+        }
+        EXPECT_TRUE(alive.empty()) << alive.size() << " worker(s) outlived their parent";
+        for (pid_t w : alive) {
+            ::kill(w, SIGKILL);
+            ::waitpid(w, nullptr, 0);
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(Batch, AKilledWorkerIsBlamedOnMemoryOnlyWhenItRanOut) {
+    TempDir dir;
+    std::vector<std::string> paths{dir.file("matado__selfkill__.pdf"), dir.file("glotón__hog__.pdf")};
+    BatchOptions o;
+    o.workers = 2;
+    o.memory_limit_mib = 384;
+    auto results = process_batch(paths, o);
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_TRUE(results[0].error);
+    EXPECT_NE(results[0].error->find("señal 9"), std::string::npos) << *results[0].error;
+    EXPECT_EQ(results[0].error->find("memoria"), std::string::npos) << *results[0].error;
+    ASSERT_TRUE(results[1].error);
+    EXPECT_NE(results[1].error->find("memoria"), std::string::npos) << *results[1].error;
+}
+
+TEST(Batch, EachResultIsHandedOnAsItFinishes) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) paths.push_back(dir.file("f" + std::to_string(i) + ".pdf"));
+    for (int workers : {1, 3}) {
+        std::vector<int> progress_done;
+        std::vector<std::size_t> handed;
+        BatchOptions o;
+        o.workers = workers;
+        o.progress = [&](const ProcessedFile&, int done, int) { progress_done.push_back(done); };
+        process_batch_each(paths, o, [&](std::size_t i, ProcessedFile&& r) {
+            // Right after its progress call.
+            EXPECT_EQ(progress_done.size(), handed.size() + 1);
+            EXPECT_EQ(r.pdf, paths[i]);
+            handed.push_back(i);
+        });
+        std::sort(handed.begin(), handed.end());
+        EXPECT_EQ(handed, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << workers;
+    }
+}
+
+TEST(Worker, EndsWhenItsConnectionClosesWhileBusy) {
+    // A worker whose batch is gone but not dead (its connection closed) does
+    // not go on with its file.
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(sv[1], STDIN_FILENO);
+        ::dup2(sv[1], STDOUT_FILENO);
+        std::string exe = fs::read_symlink("/proc/self/exe").string();
+        std::string parent = std::to_string(::getppid());
+        ::setenv(WORKER_ENV, "prueba", 1);
+        ::setenv(WORKER_PARENT_ENV, parent.c_str(), 1);
+        ::execl(exe.c_str(), exe.c_str(), std::string(WORKER_FLAG).c_str(), "prueba", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(sv[1]);
+    TempDir dir;
+    ASSERT_TRUE(ipc::write_message(sv[0], encode_task({dir.file("largo__hang__.pdf"), std::nullopt, std::nullopt})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(sv[0]);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+    }
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+TEST(Serialize, TextsCrossByteForByte) {
+    ProcessedFile r;
+    r.pdf = "/tmp/estado_a\xF1o.pdf";
+    r.error = std::string("mal\xFF formado \0 con nulo", 23);
+    EXPECT_EQ(decode_result(encode_result(r)), r);
+    WorkerTask t{"/tmp/a\xF1o.pdf", "BBVA", "contrase\xF1a"};
+    WorkerTask back = decode_task(encode_task(t));
+    EXPECT_EQ(back.path, t.path);
+    EXPECT_EQ(back.banco, t.banco);
+    EXPECT_EQ(back.password, t.password);
+    EXPECT_THROW(decode_result("\xC1basura"), std::exception);
 }
 
 TEST(Serialize, ResultCrossesTheProcessBoundaryExactly) {

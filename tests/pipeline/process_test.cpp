@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "parsers/base.h"
 #include "pdf/builder/pdf_builder.h"
 #include "support/bbva_statement.h"
@@ -89,6 +92,69 @@ TEST(ProcessPdf, FailuresBecomeResultsWithTheirFlags) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " " + c.banco.value_or("") + " " + c.password.value_or(""));
         expect_failed(process_pdf(c.path, c.banco, c.password), c.path, c.esperado);
+    }
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A copy of `path` changed by `damage`.
+std::string damaged_copy(const TempDir& dir, const std::string& path, const std::string& name,
+                         void (*damage)(std::string&)) {
+    std::string bytes = slurp(path);
+    damage(bytes);
+    return dir.file(name, bytes);
+}
+
+// Bytes flipped inside every compressed stream.
+void flip_stream_bytes(std::string& pdf) {
+    for (std::size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at + 1)) {
+        if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0) continue;
+        std::size_t data = at + 7;
+        for (std::size_t k = data + 8; k < data + 12 && k < pdf.size(); ++k) pdf[k] = char(pdf[k] ^ 0x55);
+    }
+}
+
+void zero_page_count(std::string& pdf) {
+    std::size_t at = pdf.find("/Count 1");
+    ASSERT_NE(at, std::string::npos);
+    pdf.replace(at, 8, "/Count 0");
+}
+
+TEST(ProcessPdf, OnlyPagesWithImagesAndNoTextAreScans) {
+    TempDir dir;
+    pdf::PdfBuilder escaneo;
+    escaneo.page().scan_image();
+    escaneo.page().scan_image();
+    auto scan = dir.path("escaneo.pdf");
+    escaneo.save(scan);
+
+    pdf::PdfBuilder vacio;
+    vacio.page();
+    auto blanco = dir.path("en-blanco.pdf");
+    vacio.save(blanco);
+
+    auto original = bbva(dir, "original.pdf");
+    auto volteado = damaged_copy(dir, original, "volteado.pdf", flip_stream_bytes);
+    auto sin_paginas = damaged_copy(dir, original, "sin-paginas.pdf", zero_page_count);
+
+    struct Case {
+        std::string path;
+        bool scan;
+    } cases[] = {{scan, true}, {blanco, false}, {volteado, false}, {sin_paginas, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProcessedFile r = process_pdf(c.path);
+        if (c.scan)
+            expect_failed(r, c.path,
+                          {"El PDF no tiene capa de texto (parece escaneado). Requiere OCR previo; no está soportado.",
+                           false, true});
+        else
+            expect_failed(r, c.path, {"PdfError: El PDF parece dañado: ", true});
     }
 }
 

@@ -25,14 +25,18 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+RunResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                      const std::optional<std::string>& input) {
+    char in_tmpl[] = "/tmp/quelmora-in-XXXXXX";
+    int in = ::mkstemp(in_tmpl);
+    if (input) (void)!::write(in, input->data(), input->size());
     char out_tmpl[] = "/tmp/quelmora-out-XXXXXX";
     char err_tmpl[] = "/tmp/quelmora-err-XXXXXX";
     int out = ::mkstemp(out_tmpl);
     int err = ::mkstemp(err_tmpl);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, input ? in_tmpl : "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, out, 1);
     posix_spawn_file_actions_adddup2(&fa, err, 2);
     std::vector<std::string> env;
@@ -60,6 +64,8 @@ RunResult run_process(const std::vector<std::string>& argv, const std::vector<st
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&fa);
+    ::close(in);
+    ::unlink(in_tmpl);
     ::close(out);
     ::close(err);
     r.out = slurp(out_tmpl);
