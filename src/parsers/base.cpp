@@ -94,10 +94,11 @@ std::unique_ptr<BankParser> get_parser_for_text(std::string_view full_text, std:
 }
 
 std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco) {
-    pdf::FullText full = pdf::read_full_text(pdf_path);
+    std::string text = pdf::extract_full_text(pdf_path);
     // Too little text: a scan only when the pages carry images and were read
     // whole; anything else is a damaged file, which OCR would not mend.
-    if (unicode::length(unicode::trim(full.text)) < MIN_TEXT_CHARS) {
+    if (unicode::length(unicode::trim(text)) < MIN_TEXT_CHARS) {
+        pdf::FullText full = pdf::read_full_text(pdf_path);
         std::string why;
         if (full.damaged_page)
             why = "no se pudo leer el contenido de la página " + std::to_string(full.damaged_page) + " (" +
@@ -108,7 +109,7 @@ std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_
             why = "no tiene texto legible ni imágenes";
         if (!why.empty()) throw PdfError("El PDF parece dañado: " + why + ".");
     }
-    return get_parser_for_text(full.text, banco);
+    return get_parser_for_text(text, banco);
 }
 
 }  // namespace quelmora

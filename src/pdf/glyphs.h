@@ -54,6 +54,8 @@ struct GlyphPage {
     std::vector<Glyph> glyphs;
     std::string text;  // the characters' texts, back to back
     std::vector<FilledRect> rects;
+    bool images = false;  // the page draws an image
+    std::string damage;   // the reader's first complaint about the page's contents, or empty
 
     std::string_view text_of(const Glyph& g) const { return std::string_view(text).substr(g.text_at, g.text_len); }
     // Appends a character whose text is `utf8` (flags other than BLANK as given).

@@ -597,7 +597,7 @@ void dev_clip_image_mask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_r
 // Warnings while the page's contents run mean that part of them could not be
 // read (a stream that did not decode, broken operators).
 void note_warning(void* user, const char* message) {
-    auto* page = static_cast<Page*>(user);
+    auto* page = static_cast<GlyphPage*>(user);
     if (page->damage.empty()) page->damage = message ? message : "aviso del lector";
 }
 

@@ -254,6 +254,8 @@ Page to_page(const GlyphPage& page, const FontNames& names) {
     out.width = page.width;
     out.height = page.height;
     out.rects = page.rects;
+    out.images = page.images;
+    out.damage = page.damage;
     out.chars.reserve(page.glyphs.size());
     for (const Glyph& g : page.glyphs) {
         Char& c = out.chars.emplace_back();

@@ -184,8 +184,8 @@ FullText read_full_text(const std::string& pdf_path) {
     out.pages = doc.page_count();
     for (int n = 1; n <= doc.page_count(); ++n) {
         if (n > 1) out.text.push_back('\n');
-        Page page = doc.page(n);
-        out.text += page.text();
+        detail::GlyphPage page = DocumentAccess::glyph_page(doc, n);
+        out.text += detail::text_of(page);
         out.images = out.images || page.images;
         if (!out.damaged_page && !page.damage.empty()) {
             out.damaged_page = n;

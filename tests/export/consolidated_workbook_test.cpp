@@ -135,7 +135,7 @@ TEST_F(ConsolidatedWorkbook, MovementsPastTheRowLimitContinueOnNumberedSheets) {
         return rows;
     };
     for (const auto& s : split) {
-        if (s.name() == "Resumen") continue;
+        if (s.name() == "Resumen" || s.name() == "Continuidad") continue;  // not movement sheets
         EXPECT_TRUE(s.value("A4").is_null()) << s.name() << " holds more than three rows";
     }
     for (const std::string name : {"Movimientos", "BBVA"}) {
