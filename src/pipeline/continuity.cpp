@@ -200,6 +200,8 @@ Continuidad continuidad_de(const std::vector<const Statement*>& statements, cons
             std::string cuenta = without_blanks(a.numero_cuenta.value_or(""));
             if (cuenta.empty()) cuenta = without_blanks(a.clabe.value_or(""));
             if (cuenta.empty()) continue;
+            // One contract may hold an account per currency under one number.
+            if (!a.moneda.empty() && a.moneda != "MXN") cuenta += " " + a.moneda;
             series[{st->banco, cuenta}].push_back({st, &a, month_index(*fecha), orden++});
         }
     }

@@ -136,12 +136,18 @@ TEST(ContinuityGroups, BankAndAccountMakeTheSeriesAndUndatedOrUnnumberedTakeNoPa
     Statement con_clabe = sin_numero;
     con_clabe.cuentas[0].clabe = "012180001234567895";
     con_clabe.archivo_origen = "/in/clabe.pdf";
+    // One contract with an account per currency under one number: two series.
+    Statement dos_monedas = mes(4, "0.00", "0.00", "abr.pdf");
+    dos_monedas.cuentas.push_back(dos_monedas.cuentas[0]);
+    dos_monedas.cuentas[1].moneda = "USD";
+    dos_monedas.cuentas[1].saldo_anterior = D("5.00");
 
-    Continuidad c = de({mes(4, "0.00", "0.00", "abr.pdf"), otro_banco, otra_cuenta, sin_fecha, sin_numero, con_clabe});
+    Continuidad c = de({dos_monedas, otro_banco, otra_cuenta, sin_fecha, sin_numero, con_clabe});
     std::vector<std::string> vistas;
     for (const auto& f : c.filas) vistas.push_back(f.banco + " " + f.cuenta + " " + f.periodo + " " + f.archivo);
     EXPECT_EQ(vistas, (std::vector<std::string>{"BBVA 012180001234567895 2026-05 clabe.pdf",
-                                                 "BBVA 0123456789 2026-04 abr.pdf", "BBVA 999 2026-06 otra.pdf",
+                                                 "BBVA 0123456789 2026-04 abr.pdf", "BBVA 0123456789 USD 2026-04 abr.pdf",
+                                                 "BBVA 999 2026-06 otra.pdf",
                                                  "Banorte 0123456789 2026-05 banorte.pdf"}));
     EXPECT_TRUE(c.hallazgos.empty());
 }
