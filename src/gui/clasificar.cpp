@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "pipeline/batch.h"
 #include "vault/apply.h"
 #include "vault/clientes.h"
+#include "vault/continuity.h"
 #include "vault/files.h"
 #include "vault/plan.h"
 
@@ -56,7 +58,7 @@ const QStringList PLAN_COLUMNS = {QStringLiteral("Archivo"), QStringLiteral("Cli
                                   QStringLiteral("Periodo"), QString::fromUtf8("Destino en la bóveda"),
                                   QStringLiteral("Estado")};
 const QList<int> PLAN_WIDTHS = {175, 150, 80, 95, 65, 270, 120};
-constexpr int DESTINO_COL = 5, ESTADO_COL = 6;
+constexpr int PERIODO_COL = 4, DESTINO_COL = 5, ESTADO_COL = 6;
 
 QString vq(const fs::path& p) { return path_q(vault::path_text(p)); }
 fs::path pq(const QString& s) { return vault::to_path(utf8(s)); }
@@ -554,6 +556,36 @@ private:
         const auto pendientes = vault::cuentas_pendientes(plan_);
         if (!pendientes.empty())
             summary += QString::fromUtf8("\n⚠ %1 cuenta(s) sin cliente en el catálogo").arg(pendientes.size());
+        // Continuity of the accounts analysed: missing months, openings that do
+        // not follow the previous closing, months given twice.
+        const Continuidad cont = vault::continuidad_de_plan(plan_, results_);
+        if (!cont.hallazgos.empty()) {
+            summary += QString::fromUtf8("\n⚠ Continuidad: %1 hallazgo(s) — %2")
+                           .arg(cont.hallazgos.size())
+                           .arg(qs(cont.hallazgos.front().texto));
+            QStringList all;
+            for (const auto& line : continuity_lines(cont)) all << qs(line);
+            summary_->setToolTip(all.join(QLatin1Char('\n')));
+            auto sin_blancos = [](std::string t) {
+                std::erase_if(t, [](unsigned char c) { return std::isspace(c); });
+                return t;
+            };
+            for (std::size_t i = 0; i < plan_.size(); ++i) {
+                const PlanEntry& e = plan_[i];
+                for (const Hallazgo& h : cont.hallazgos) {
+                    if (h.banco != e.banco || h.periodo != e.periodo || sin_blancos(h.cuenta).rfind(sin_blancos(e.cuenta), 0) != 0)
+                        continue;
+                    // The month is marked; its tooltip says what is wrong.
+                    if (auto* item = plan_table_->item(int(i), PERIODO_COL)) {
+                        item->setText(item->text() + QString::fromUtf8(" ⚠"));
+                        item->setToolTip(qs(h.texto));
+                    }
+                    break;
+                }
+            }
+        } else {
+            summary_->setToolTip(QString());
+        }
         summary_->setText(summary);
         classify_->setEnabled(!plan_.empty() && !analysing_ && !filing_);
         define_->setEnabled(!pendientes.empty() && !filing_);

@@ -306,9 +306,20 @@ private slots:
         analyse(w);
         QCOMPARE(conversions() - before, 6);
         QCOMPARE(plan(w)->rowCount(), 6);
-        QCOMPARE(summary(w), QString::fromUtf8("5 archivo(s) por clasificar · 0 ya estaban en la bóveda · 1 sin "
-                                               "clasificar (van a '_SIN CLASIFICAR')\n⚠ 3 cuenta(s) sin cliente en el "
-                                               "catálogo"));
+        const QStringList lines = summary(w).split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 2), (QStringList{QString::fromUtf8("5 archivo(s) por clasificar · 0 ya estaban en la "
+                                                                 "bóveda · 1 sin clasificar (van a '_SIN CLASIFICAR')"),
+                                               QString::fromUtf8("⚠ 3 cuenta(s) sin cliente en el catálogo")}));
+        // The batch's continuity: a line under the summary, the rows concerned tagged.
+        QVERIFY2(lines.value(2).startsWith(QString::fromUtf8("⚠ Continuidad: 2 hallazgo(s) — BBVA 0111111111 2026-05: ")),
+                 qPrintable(lines.value(2)));
+        int tagged = 0;
+        for (int r = 0; r < plan(w)->rowCount(); ++r)
+            if (cell(w, r, PERIODO).endsWith(QString::fromUtf8(" ⚠"))) {
+                ++tagged;
+                QVERIFY(!plan(w)->item(r, PERIODO)->toolTip().isEmpty());
+            }
+        QVERIFY(tagged >= 1);
         const QString sugerido = QStringLiteral("COMERCIALIZADORA DEL BAJIO SA DE CV");
         QCOMPARE(cell(w, 0, ARCHIVO), QStringLiteral("bbva a 04.pdf"));
         QCOMPARE(cell(w, 0, CLIENTE), sugerido);
@@ -342,7 +353,7 @@ private slots:
             QCOMPARE(colour(w, r), QString());
         }
         QCOMPARE(colour(w, 3), QString(AZUL));
-        QVERIFY(summary(w).endsWith(QString::fromUtf8("⚠ 2 cuenta(s) sin cliente en el catálogo")));
+        QVERIFY(summary(w).contains(QString::fromUtf8("⚠ 2 cuenta(s) sin cliente en el catálogo")));
         const std::string catalogo = read(vault / "_clientes.json");
         QVERIFY2(catalogo.find("\"0111111111\": {") != std::string::npos, catalogo.c_str());
         QVERIFY(catalogo.find("\"cliente\": \"Servicios Ópticos del Norte\"") != std::string::npos);
@@ -369,7 +380,7 @@ private slots:
         fake.textos = {QStringLiteral("Cliente B")};
         double_click(w, 3);
         QCOMPARE(cell(w, 3, CLIENTE), QStringLiteral("Cliente B"));
-        QVERIFY(summary(w).endsWith(QString::fromUtf8("⚠ 1 cuenta(s) sin cliente en el catálogo")));
+        QVERIFY(summary(w).contains(QString::fromUtf8("⚠ 1 cuenta(s) sin cliente en el catálogo")));
 
         // Options rebuild the plan at once, without converting again.
         const int converted = conversions();
@@ -385,7 +396,7 @@ private slots:
             QCOMPARE(cell(w, r, CLIENTE), QStringLiteral("SIN CLIENTE"));
             QCOMPARE(colour(w, r), QString());
         }
-        QVERIFY(!summary(w).contains(QString::fromUtf8("⚠")));
+        QVERIFY(!summary(w).contains(QString::fromUtf8("sin cliente en el catálogo")));
         QTest::mouseClick(find<QPushButton>(w, "analyze"), Qt::LeftButton);
         QCOMPARE(fake.boxes.back().texto, QStringLiteral("Escribe el nombre del cliente o cambia el criterio."));
         // The fixed text and the root reach the plan only at the next rebuild.
