@@ -91,16 +91,8 @@ public:
 
 private:
     void build() {
-        auto* outer = new QVBoxLayout(window_);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto* content = new QWidget(window_);
-        content->setObjectName(QStringLiteral("moduleContent"));
-        content->setAttribute(Qt::WA_StyledBackground, true);
-        content->setStyleSheet(QStringLiteral("QWidget#moduleContent { background: %1; }").arg(C_BG));
-        outer->addWidget(content);
-        auto* v = new QVBoxLayout(content);
-        v->setContentsMargins(18, 16, 18, 16);
-        v->setSpacing(0);
+        QWidget* content = module_content(window_);
+        auto* v = static_cast<QVBoxLayout*>(content->layout());
 
         QWidget* files = _panel(content, QStringLiteral("Estados de cuenta PDF"));
         files_ = make_table(files, QStringLiteral("Ruta"), 640, 5);

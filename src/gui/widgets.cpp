@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "gui/look.h"
 
@@ -48,6 +49,20 @@ private:
 };
 
 }  // namespace
+
+QWidget* module_content(QWidget* window) {
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(window);
+    content->setObjectName(QStringLiteral("moduleContent"));
+    content->setAttribute(Qt::WA_StyledBackground, true);
+    content->setStyleSheet(QStringLiteral("QWidget#moduleContent { background: %1; }").arg(C_BG));
+    outer->addWidget(content);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(18, 16, 18, 16);
+    v->setSpacing(0);
+    return content;
+}
 
 QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QList<int>& widths, int rows) {
     auto* t = new QTableWidget(0, int(headings.size()), parent);

@@ -16,6 +16,10 @@ class QWidget;
 
 namespace quelmora::gui {
 
+// The C_BG content area of a module window (18/16 px padding), filling it;
+// its layout is a vertical box the module fills.
+QWidget* module_content(QWidget* window);
+
 // A table with the given column headings (widths in pixels), `rows` rows high,
 // headings only (no row numbers), whole rows selected.
 QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QList<int>& widths, int rows);
