@@ -160,7 +160,7 @@ private:
         // gives way so that the plan stays in view.
         sources_->setMinimumHeight(sources_->maximumHeight() - 3 * 22);
         sources_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        accept_drops(sources_, [this](const QStringList& paths) { add_dropped(paths); });
+        accept_pdf_drops(sources_, [this](const QString& pdf) { append_file(pdf); });
         pl->addWidget(sources_);
         pl->addSpacing(8);
         auto* row = new QHBoxLayout;
@@ -354,17 +354,6 @@ private:
         for (const auto& p : chosen) append_file(p);
     }
 
-    void add_dropped(const QStringList& paths) {
-        for (const auto& p : paths) {
-            std::error_code ec;
-            const std::string text = path_text(p);
-            if (fs::is_directory(text, ec)) {
-                for (const auto& f : collect_pdfs(text)) append_file(path_q(f));
-            } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-                append_file(p);
-            }
-        }
-    }
 
     void limpiar() {
         paths_.clear();

@@ -98,16 +98,7 @@ private:
         files_ = make_table(files, QStringLiteral("Ruta"), 640, 5);
         files_->setObjectName(QStringLiteral("fileTable"));
         files_->setMinimumHeight(files_->maximumHeight() - 2 * 22);
-        accept_drops(files_, [this](const QStringList& paths) {
-            for (const auto& p : paths) {
-                std::error_code ec;
-                if (fs::is_directory(path_text(p), ec)) {
-                    for (const auto& f : collect_pdfs(path_text(p))) append(path_q(f));
-                } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-                    append(p);
-                }
-            }
-        });
+        accept_pdf_drops(files_, [this](const QString& pdf) { append(pdf); });
         auto* fl = static_cast<QVBoxLayout*>(files->layout());
         fl->addWidget(files_);
         fl->addSpacing(8);

@@ -250,7 +250,7 @@ private:
         // Seven rows when the window has room; on a small screen the tables
         // give way so that every control and the log stay in view.
         files_->setMinimumHeight(files_->maximumHeight() - 3 * 22);
-        accept_drops(files_, [this](const QStringList& paths) { add_dropped(paths); });
+        accept_pdf_drops(files_, [this](const QString& pdf) { append_file(pdf); });
         files->layout()->addWidget(files_);
         static_cast<QVBoxLayout*>(files->layout())->addSpacing(8);
         auto* brow = new QHBoxLayout;
@@ -392,17 +392,6 @@ private:
         for (const auto& p : collect_pdfs(path_text(folder))) append_file(path_q(p));
     }
 
-    void add_dropped(const QStringList& paths) {
-        for (const auto& p : paths) {
-            std::error_code ec;
-            std::string text = path_text(p);
-            if (fs::is_directory(text, ec)) {
-                for (const auto& f : collect_pdfs(text)) append_file(path_q(f));
-            } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-                append_file(p);
-            }
-        }
-    }
 
     void clear_files() {
         paths_.clear();

@@ -14,7 +14,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "gui/look.h"
+#include "pipeline/batch.h"
 
 namespace quelmora::gui {
 namespace {
@@ -136,6 +139,20 @@ void accept_drops(QWidget* target, std::function<void(const QStringList& paths)>
     target->setAcceptDrops(true);
     surface->setAcceptDrops(true);
     surface->installEventFilter(new DropFilter(target, std::move(on_drop)));
+}
+
+void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> on_pdf) {
+    accept_drops(target, [on_pdf = std::move(on_pdf)](const QStringList& paths) {
+        for (const auto& p : paths) {
+            std::error_code ec;
+            const std::string text = path_text(p);
+            if (std::filesystem::is_directory(text, ec)) {
+                for (const auto& f : collect_pdfs(text)) on_pdf(path_q(f));
+            } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+                on_pdf(p);
+            }
+        }
+    });
 }
 
 }  // namespace quelmora::gui

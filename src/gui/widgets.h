@@ -37,5 +37,9 @@ QPushButton* folder_button(QWidget* parent, std::function<void()> command);
 // Dropping files or folders from the file manager onto `target` hands their
 // local paths to `on_drop`.
 void accept_drops(QWidget* target, std::function<void(const QStringList& paths)> on_drop);
+// The same for PDF lists: a dropped folder gives every PDF below it (as
+// "Agregar carpeta..."), a dropped PDF itself, anything else nothing; `on_pdf`
+// receives each PDF path in order.
+void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> on_pdf);
 
 }  // namespace quelmora::gui
