@@ -7,21 +7,26 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/conciliar.h"
 #include "cli/boveda.h"
 #include "core/version.h"
 #include "export/output_names.h"
+#include "export/exports.h"
 #include "export/workbook.h"
+#include "export/xlsx_writer.h"
 #include "parsers/base.h"
 #include "pipeline/batch.h"
 
@@ -296,56 +301,139 @@ int run(const Options& o) {
     bo.password = o.password;
     if (o.password && *o.password == "-") bo.password = password_from_stdin();
     bo.progress = report_progress;
-    std::vector<ProcessedFile> results = process_batch(pdfs, bo);
+
+    // Each result is written out as it arrives and only what the closing
+    // lines need is kept, so the memory of a batch of thousands of statements
+    // stays small. Messages still come in input order after the progress lines.
+    struct Outcome {
+        bool ok = false, scanned = false, flagged = false, workbook_failed = false;
+        std::vector<std::string> issues;   // of a statement whose validation is not "alta"
+        std::string diagnosis;             // its diagnosis lines
+        std::vector<std::string> errors;   // "[ERROR] exportando ..." lines
+    };
+    std::vector<Outcome> outcomes(pdfs.size());
+    std::vector<std::pair<std::size_t, ArchivoOmitido>> omitidos_en;
+    Consolidado consolidado;
+    ContinuidadCompacta continuidad;
+    std::vector<std::pair<std::size_t, ProcessedFile>> para_conciliar;  // --cfdi needs every movement
+
+    // With --output-dir a file's name depends on which files converted: its
+    // files are written under temporary names and take their own at the end.
+    const bool individuales = (!o.solo_consolidado && formatos.xlsx) || formatos.csv || formatos.ofx;
+    const bool nombres_al_final = individuales && !o.output && out_dir;
+    struct Pendiente {
+        fs::path temp;
+        const char* ext;
+        bool written = false;
+    };
+    std::vector<std::vector<Pendiente>> pendientes(nombres_al_final ? pdfs.size() : 0);
+
+    auto export_error = [](Outcome& out, const std::string& pdf, const std::string& message) {
+        out.errors.push_back("[ERROR] exportando " + file_name(pdf) + ": " + message);
+    };
+    auto write_files = [&](std::size_t i, const ProcessedFile& r) {
+        Outcome& out = outcomes[i];
+        auto target_for = [&](const char* ext) {
+            if (nombres_al_final) {
+                fs::path temp = fs::path(*out_dir) / xlsx::temporary_name();
+                pendientes[i].push_back({temp, ext});
+                return temp;
+            }
+            fs::path t = o.output ? fs::path(expand_user(*o.output)) : fs::path(r.pdf).replace_extension(".xlsx");
+            // The workbook takes the --output path exactly as given.
+            return std::string_view(ext) == ".xlsx" ? t : t.replace_extension(ext);
+        };
+        auto write = [&](const char* ext, auto writer) {
+            const fs::path target = target_for(ext);
+            try {
+                writer(target);
+                if (nombres_al_final) pendientes[i].back().written = true;
+                return true;
+            } catch (const std::exception& e) {
+                export_error(out, r.pdf, e.what());
+                return false;
+            }
+        };
+        if (!o.solo_consolidado && formatos.xlsx)
+            out.workbook_failed =
+                !write(".xlsx", [&](const fs::path& t) { export_statement(*r.statement, t, r.validation); });
+        if (formatos.csv) write(".csv", [&](const fs::path& t) { export_csv(*r.statement, t); });
+        if (formatos.ofx) write(".ofx", [&](const fs::path& t) { export_ofx(*r.statement, t); });
+    };
 
     int status = 0;
-    std::vector<const ProcessedFile*> converted;
-    for (const auto& r : results) {
-        if (r.ok()) converted.push_back(&r);
-        else status = 1;
-    }
-
-    std::vector<const ProcessedFile*> unwritten;  // converted, but the workbook could not be written
-    const bool individuales = (!o.solo_consolidado && formatos.xlsx) || formatos.csv || formatos.ofx;
-    if (individuales) {
-        std::map<std::string, fs::path> targets;
-        if (!o.output && out_dir) {
-            std::vector<std::string> paths;
-            for (auto* r : converted) paths.push_back(r->pdf);
-            targets = rutas_de_salida(paths, *out_dir);
+    process_batch_each(pdfs, bo, [&](std::size_t i, ProcessedFile&& r) {
+        Outcome& out = outcomes[i];
+        if (!r.ok()) {
+            status = 1;
+            out.scanned = r.scanned;
+            if (o.consolidado)
+                omitidos_en.emplace_back(i, ArchivoOmitido{file_name(r.pdf), r.error.value_or("error desconocido")});
+            return;
         }
-        for (auto* r : converted) {
-            fs::path target;
-            if (o.output) target = expand_user(*o.output);
-            else if (out_dir) target = targets.at(clave_de_ruta(r->pdf));
-            else target = fs::path(r->pdf).replace_extension(".xlsx");
-            if (!o.solo_consolidado && formatos.xlsx) try {
-                    export_statement(*r->statement, target, r->validation);
-                } catch (const std::exception& e) {
-                    std::cerr << "[ERROR] exportando " << file_name(r->pdf) << ": " << e.what() << std::endl;
-                    unwritten.push_back(r);
-                    status = 1;
+        out.ok = true;
+        if (r.validation && r.validation->nivel != "alta") {
+            out.flagged = true;
+            out.issues = r.validation->issues();
+            std::ostringstream lines;
+            print_diagnosis(lines, r);
+            out.diagnosis = lines.str();
+        }
+        if (individuales) write_files(i, r);
+        if (o.consolidado) consolidado.add(i, *r.statement, r.validation);
+        else continuidad.add(i, *r.statement);
+        if (o.cfdi) para_conciliar.emplace_back(i, std::move(r));
+    });
+
+    if (nombres_al_final) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].ok) paths.push_back(pdfs[i]);
+        const std::map<std::string, fs::path> targets = rutas_de_salida(paths, *out_dir);
+        for (std::size_t i = 0; i < pdfs.size(); ++i) {
+            if (!outcomes[i].ok) continue;
+            const fs::path workbook = targets.at(clave_de_ruta(pdfs[i]));
+            for (const Pendiente& p : pendientes[i]) {
+                fs::path target = workbook;
+                target.replace_extension(p.ext);
+                // A failure names the file by the name it was to take.
+                const std::string from = p.temp.string(), to = target.string();
+                for (std::string& line : outcomes[i].errors)
+                    for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+                        line.replace(at, from.size(), to);
+                if (!p.written) continue;
+                std::error_code ec;
+                fs::rename(p.temp, target, ec);
+                if (ec) {
+                    export_error(outcomes[i], pdfs[i], "No se pudo guardar " + target.string() + ": " + ec.message());
+                    if (std::string_view(p.ext) == ".xlsx") outcomes[i].workbook_failed = true;
+                    fs::remove(p.temp, ec);
                 }
-            if (!write_other_formats(*r, target, formatos, std::cerr)) status = 1;
+            }
         }
     }
+    std::size_t converted = 0, flagged = 0, unwritten = 0, scanned = 0;
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        const Outcome& out = outcomes[i];
+        for (const std::string& line : out.errors) std::cerr << line << std::endl;
+        if (!out.errors.empty()) status = 1;
+        converted += out.ok;
+        flagged += out.flagged;
+        unwritten += out.workbook_failed;
+        scanned += out.scanned;
+    }
 
-    std::vector<ArchivoOmitido> omitidos;
-    for (const auto& r : results)
-        if (!r.ok()) omitidos.push_back({file_name(r.pdf), r.error.value_or("error desconocido")});
-
-    if (o.consolidado && !converted.empty()) {
-        std::string path = expand_user(*o.consolidado);
-        std::vector<EstadoValidado> items;
-        std::size_t movs = 0;
-        for (auto* r : converted) {
-            items.emplace_back(*r->statement, r->validation);
-            for (const auto& c : r->statement->cuentas) movs += c.movimientos.size();
-        }
+    if (o.consolidado && consolidado.statements() > 0) {
+        const std::string path = expand_user(*o.consolidado);
+        std::sort(omitidos_en.begin(), omitidos_en.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<ArchivoOmitido> omitidos;
+        omitidos.reserve(omitidos_en.size());
+        for (auto& [i, skipped] : omitidos_en) omitidos.push_back(std::move(skipped));
         try {
-            export_consolidated(items, path, omitidos);
-            std::cout << "[OK] Consolidado: " << path << "  (" << converted.size() << " archivos, " << movs
-                      << " movimientos)" << std::endl;
+            consolidado.write(path, omitidos);
+            std::cout << "[OK] Consolidado: " << path << "  (" << consolidado.statements() << " archivos, "
+                      << consolidado.movements() << " movimientos)" << std::endl;
         } catch (const std::exception& e) {
             std::cerr << "[ERROR] exportando el consolidado " << shown(path) << ": " << e.what() << std::endl;
             status = 1;
@@ -359,39 +447,39 @@ int run(const Options& o) {
         status = 1;
     }
 
-    if (o.cfdi && !converted.empty()) {
-        std::optional<std::string> consolidado;
-        if (o.consolidado) consolidado = expand_user(*o.consolidado);
-        if (conciliar(converted, expand_user(*o.cfdi), o.rfc,
-                      destino_conciliacion(consolidado, out_dir, converted)) != 0)
+    if (o.cfdi && !para_conciliar.empty()) {
+        std::sort(para_conciliar.begin(), para_conciliar.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<const ProcessedFile*> convertidos;
+        for (const auto& [i, r] : para_conciliar) convertidos.push_back(&r);
+        std::optional<std::string> consolidado_path;
+        if (o.consolidado) consolidado_path = expand_user(*o.consolidado);
+        if (conciliar(convertidos, expand_user(*o.cfdi), o.rfc,
+                      destino_conciliacion(consolidado_path, out_dir, convertidos)) != 0)
             status = 1;
     }
 
-    std::vector<const ProcessedFile*> flagged;
-    for (auto* r : converted)
-        if (r->validation && r->validation->nivel != "alta") flagged.push_back(r);
-    std::cout << "\nProcesados: " << converted.size() << "/" << results.size() << " OK";
-    if (!flagged.empty()) std::cout << ", " << flagged.size() << " con validación media/baja";
-    if (!unwritten.empty()) std::cout << ", " << unwritten.size() << " con Excel sin escribir";
+    std::cout << "\nProcesados: " << converted << "/" << pdfs.size() << " OK";
+    if (flagged) std::cout << ", " << flagged << " con validación media/baja";
+    if (unwritten) std::cout << ", " << unwritten << " con Excel sin escribir";
     std::cout << "\n";
-    for (auto* r : flagged) {
-        for (const auto& issue : r->validation->issues()) std::cout << "  ⚠ " << file_name(r->pdf) << ": " << issue << "\n";
-        print_diagnosis(std::cout, *r);
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (!outcomes[i].flagged) continue;
+        for (const auto& issue : outcomes[i].issues) std::cout << "  ⚠ " << file_name(pdfs[i]) << ": " << issue << "\n";
+        std::cout << outcomes[i].diagnosis;
     }
 
-    std::vector<const ProcessedFile*> scanned;
-    for (const auto& r : results)
-        if (r.scanned) scanned.push_back(&r);
-    if (!scanned.empty()) {
-        std::cout << "\n⚠ AVISO: " << scanned.size()
+    if (scanned) {
+        std::cout << "\n⚠ AVISO: " << scanned
                   << " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n";
-        for (auto* r : scanned) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].scanned) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
     }
-    print_continuity(std::cout, results);
-    if (!unwritten.empty()) {
-        std::cout << "\n⚠ AVISO: " << unwritten.size()
-                  << " archivo(s) se convirtieron pero su Excel NO se pudo escribir:\n";
-        for (auto* r : unwritten) std::cout << "   ✗ " << file_name(r->pdf) << "\n";
+    print_continuity(std::cout, o.consolidado ? consolidado.continuidad() : continuidad.continuidad());
+    if (unwritten) {
+        std::cout << "\n⚠ AVISO: " << unwritten << " archivo(s) se convirtieron pero su Excel NO se pudo escribir:\n";
+        for (std::size_t i = 0; i < pdfs.size(); ++i)
+            if (outcomes[i].workbook_failed) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
     }
     std::cout.flush();
     return status;

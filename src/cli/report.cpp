@@ -58,7 +58,11 @@ void print_diagnosis(std::ostream& out, const ProcessedFile& r) {
 }
 
 void print_continuity(std::ostream& out, const std::vector<ProcessedFile>& results) {
-    const std::vector<std::string> lines = continuity_lines(continuidad(results));
+    print_continuity(out, continuidad(results));
+}
+
+void print_continuity(std::ostream& out, const Continuidad& c) {
+    const std::vector<std::string> lines = continuity_lines(c);
     if (lines.empty()) return;
     out << "\nContinuidad entre estados de cuenta:\n";
     for (const std::string& line : lines) out << "  " << line << "\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/continuity.h"
 #include "pipeline/process.h"
 
 namespace quelmora::cli {
@@ -34,5 +35,6 @@ void print_diagnosis(std::ostream& out, const ProcessedFile& r);
 // An empty line, "Continuidad entre estados de cuenta:" and one line per
 // finding; nothing when the converted statements show none.
 void print_continuity(std::ostream& out, const std::vector<ProcessedFile>& results);
+void print_continuity(std::ostream& out, const Continuidad& c);
 
 }  // namespace quelmora::cli

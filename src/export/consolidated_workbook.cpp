@@ -99,10 +99,8 @@ struct Consolidado::Data {
     std::unordered_map<std::string, std::uint32_t> banco_ids, tipo_ids;
     std::size_t statements = 0;
     int max_sheet_rows = Consolidado::kMaxSheetRows;
-    // For the continuity sheet: each statement without its movements, and the
-    // figures its accounts' movements gave.
-    std::deque<std::pair<std::size_t, Statement>> skeletons;
-    std::map<const Account*, CifrasCuenta> cifras;
+    // For the continuity sheet: each statement without its movements.
+    ContinuidadCompacta continuidad;
 
     static std::uint32_t intern(std::vector<std::string>& list, std::unordered_map<std::string, std::uint32_t>& ids,
                                 const std::string& s) {
@@ -127,34 +125,12 @@ Consolidado& Consolidado::operator=(Consolidado&&) noexcept = default;
 
 std::size_t Consolidado::statements() const { return d_->statements; }
 std::size_t Consolidado::movements() const { return d_->movements.size(); }
+Continuidad Consolidado::continuidad() const { return d_->continuidad.continuidad(); }
 
 void Consolidado::add(std::size_t order, const Statement& st, const std::optional<ValidationResult>& v) {
     Data& d = *d_;
     ++d.statements;
-    {
-        Statement skeleton;
-        skeleton.banco = st.banco;
-        skeleton.archivo_origen = st.archivo_origen;
-        skeleton.periodo_inicio = st.periodo_inicio;
-        skeleton.periodo_fin = st.periodo_fin;
-        skeleton.fecha_corte = st.fecha_corte;
-        for (const Account& a : st.cuentas) {
-            Account kept = a;
-            kept.movimientos.clear();
-            kept.movimientos.shrink_to_fit();
-            skeleton.cuentas.push_back(std::move(kept));
-        }
-        auto& placed = d.skeletons.emplace_back(order, std::move(skeleton)).second;
-        for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
-            CifrasCuenta c;
-            c.movimientos = st.cuentas[i].movimientos.size();
-            for (const auto& t : st.cuentas[i].movimientos) {
-                if (t.cargo) c.cargos += *t.cargo;
-                if (t.abono) c.abonos += *t.abono;
-            }
-            d.cifras[&placed.cuentas[i]] = c;
-        }
-    }
+    d.continuidad.add(order, st);
     const std::string file = export_detail::file_name(st.archivo_origen);
     const std::string periodo = export_detail::periodo(st);
     const std::uint32_t banco = Data::intern(d.bancos, d.banco_ids, st.banco);
@@ -373,12 +349,7 @@ std::filesystem::path Consolidado::write(const std::filesystem::path& output_pat
     std::set<std::string> bancos(d.bancos.begin(), d.bancos.end());  // ordered by code, capitals first
     for (const std::string& banco : bancos) movement_sheet(banco, d.banco_ids.at(banco));
 
-    std::vector<const std::pair<std::size_t, Statement>*> in_order;
-    for (const auto& k : d.skeletons) in_order.push_back(&k);
-    std::stable_sort(in_order.begin(), in_order.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    std::vector<const Statement*> statements;
-    for (auto* k : in_order) statements.push_back(&k->second);
-    write_continuity_sheet(book, continuidad(statements, d.cifras));
+    write_continuity_sheet(book, d.continuidad.continuidad());
     book.save();
     return output_path;
 }

@@ -4,19 +4,18 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/unicode.h"
 #include "export/workbook_common.h"
+#include "export/xlsx_writer.h"
 
 namespace quelmora {
 namespace {
@@ -25,20 +24,13 @@ namespace fs = std::filesystem;
 
 // ---- files -------------------------------------------------------------------
 
-std::string unique_suffix() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned long long seed = std::random_device{}();
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%llx-%x", seed, counter.fetch_add(1));
-    return buf;
-}
-
 fs::path write_whole(const std::string& content, const fs::path& target) {
     const fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
     if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + ec.message());
-    const fs::path temp = folder / (".~" + target.filename().string() + "." + unique_suffix() + ".tmp");
+    // Short whatever the target's name, so it never passes the file system's limit.
+    const fs::path temp = folder / xlsx::temporary_name();
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(content.data(), std::streamsize(content.size()));

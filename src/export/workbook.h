@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/statement.h"
+#include "pipeline/continuity.h"
 #include "pipeline/validate.h"
 
 namespace quelmora {
@@ -59,6 +60,8 @@ public:
     void add(std::size_t order, const Statement& statement, const std::optional<ValidationResult>& validation);
     std::size_t statements() const;
     std::size_t movements() const;
+    // The continuity of the statements added, as the workbook's sheet shows it.
+    Continuidad continuidad() const;
     std::filesystem::path write(const std::filesystem::path& output_path,
                                 const std::vector<ArchivoOmitido>& omitidos = {}) const;
 

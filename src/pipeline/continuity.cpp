@@ -231,4 +231,41 @@ std::vector<std::string> continuity_lines(const Continuidad& c) {
     return out;
 }
 
+void ContinuidadCompacta::add(std::size_t order, const Statement& st) {
+    Statement esqueleto;
+    esqueleto.banco = st.banco;
+    esqueleto.archivo_origen = st.archivo_origen;
+    esqueleto.periodo_inicio = st.periodo_inicio;
+    esqueleto.periodo_fin = st.periodo_fin;
+    esqueleto.fecha_corte = st.fecha_corte;
+    for (const Account& a : st.cuentas) {
+        Account kept = a;
+        kept.movimientos.clear();
+        kept.movimientos.shrink_to_fit();
+        esqueleto.cuentas.push_back(std::move(kept));
+    }
+    // A deque never moves what it holds, so the accounts' addresses stay valid keys.
+    auto& placed = esqueletos_.emplace_back(order, std::move(esqueleto)).second;
+    for (std::size_t i = 0; i < st.cuentas.size(); ++i) {
+        CifrasCuenta c;
+        c.movimientos = st.cuentas[i].movimientos.size();
+        for (const auto& t : st.cuentas[i].movimientos) {
+            if (t.cargo) c.cargos += *t.cargo;
+            if (t.abono) c.abonos += *t.abono;
+        }
+        cifras_[&placed.cuentas[i]] = c;
+    }
+}
+
+Continuidad ContinuidadCompacta::continuidad() const {
+    std::vector<const std::pair<std::size_t, Statement>*> in_order;
+    in_order.reserve(esqueletos_.size());
+    for (const auto& k : esqueletos_) in_order.push_back(&k);
+    std::stable_sort(in_order.begin(), in_order.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    std::vector<const Statement*> statements;
+    statements.reserve(in_order.size());
+    for (auto* k : in_order) statements.push_back(&k->second);
+    return quelmora::continuidad(statements, cifras_);
+}
+
 }  // namespace quelmora

@@ -3,6 +3,8 @@
 // between two of them, openings that differ from the previous closing, and
 // periods given twice with different figures.
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +73,21 @@ struct CifrasCuenta {
 // movements; their figures come from there.
 Continuidad continuidad(const std::vector<const Statement*>& statements,
                         const std::map<const Account*, CifrasCuenta>& resumidas);
+
+// The converted statements of a batch too large to hold, kept as they arrive
+// without their movements (only their figures), for the continuity at the end.
+class ContinuidadCompacta {
+public:
+    // `order` is the statement's place in the batch; statements may arrive in
+    // any order, each order number once.
+    void add(std::size_t order, const Statement& statement);
+    // As continuidad() over the full statements in batch order.
+    Continuidad continuidad() const;
+
+private:
+    std::deque<std::pair<std::size_t, Statement>> esqueletos_;
+    std::map<const Account*, CifrasCuenta> cifras_;
+};
 
 // "[⚠|✗] text" per finding, as the command line prints them.
 std::vector<std::string> continuity_lines(const Continuidad& c);

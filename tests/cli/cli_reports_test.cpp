@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "support/bbva_statement.h"
@@ -106,6 +107,40 @@ TEST_F(CliReports, DiagnosisFollowsTheIssuesAndContinuityTheSummary) {
               "  ✗ BBVA 0123456789: falta el estado de cuenta de 2026-05 (entre 2026-04 y 2026-06).\n"
               "  ⚠ BBVA 0123456789 2026-07: el saldo anterior 1600.00 no es el saldo final de 2026-06 (1500.00); "
               "diferencia 100.00.\n");
+}
+
+TEST_F(CliReports, ContinuityIsTheSameWithTheConsolidatedWorkbookAndWorkers) {
+    // The batch keeps only the statements' figures; the closing lines must not change.
+    auto abril = pdf("abril.pdf", mes("04", "ABR", "500.00", "1,000.00"));
+    auto junio = pdf("junio.pdf", mes("06", "JUN", "1,000.00", "1,500.00"));
+    auto julio = pdf("julio.pdf", mes("07", "JUL", "1,600.00", "2,100.00"));
+    RunResult plain = quelmora({abril, junio, julio, "-j", "1"});
+    RunResult with = quelmora({julio, abril, junio, "-j", "2", "--consolidado", dir.path("c.xlsx")});
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_NE(with.out.find("[OK] Consolidado: " + dir.path("c.xlsx") + "  (3 archivos, 6 movimientos)\n"),
+              std::string::npos)
+        << with.out;
+    auto tail = [](const std::string& out) { return out.substr(out.find("\nProcesados")); };
+    EXPECT_EQ(tail(with.out), tail(plain.out));
+    EXPECT_NE(tail(plain.out).find("falta el estado de cuenta de 2026-05"), std::string::npos);
+}
+
+TEST_F(CliReports, NamesInAnOutputFolderComeFromTheConvertedFilesOnly) {
+    // Every format is written as its result arrives, under a temporary name,
+    // and takes its name when the batch knows which files converted.
+    fs::create_directories(dir.root() / "a");
+    fs::create_directories(dir.root() / "b");
+    { std::ofstream(dir.root() / "a" / "junio.pdf") << "no es un PDF"; }
+    pdf("b/junio.pdf", mes("06", "JUN", "1,000.00", "1,500.00"));
+    pdf("b/julio.pdf", mes("07", "JUL", "1,500.00", "2,000.00"));
+    const fs::path salida = dir.root() / "salida";
+    RunResult r = quelmora({dir.path("a/junio.pdf"), dir.path("b/junio.pdf"), dir.path("b/julio.pdf"), "--formato",
+                            "xlsx,csv", "-d", salida.string(), "-j", "2"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(salida)) names.insert(e.path().filename().string());
+    // The damaged a/junio.pdf takes no name, so b/junio.pdf needs no folder prefix.
+    EXPECT_EQ(names, (std::set<std::string>{"junio.xlsx", "junio.csv", "julio.xlsx", "julio.csv"}));
 }
 
 }  // namespace

@@ -417,5 +417,20 @@ TEST_F(Cli, PasswordTypedAtATerminalIsNotEchoed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
 }
 
+TEST_F(Cli, EachWorkbookIsWrittenAsItsResultArrives) {
+    // Run here, so the workers are this test program with its fault files: the
+    // second file waits for the first one's workbook.
+    auto a = bbva("a.pdf");
+    auto b = dir.file("b__await_a_xlsx__.pdf");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = cli::main({a, b, "-j", "2"});
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "[2/2] FAIL b__await_a_xlsx__.pdf: a.xlsx ya estaba escrito\n");
+    EXPECT_EQ(out, "[1/2] OK   a.pdf  (validación 100/100 alta)\n\nProcesados: 1/2 OK\n");
+}
+
 }  // namespace
 }  // namespace quelmora

@@ -36,6 +36,17 @@ inline ProcessedFile convert_with_faults(const std::string& path, const std::opt
             std::abort();
         }
     }
+    if (path.find("__await_a_xlsx__") != std::string::npos) {
+        // Reports whether the workbook of the file "a.pdf" beside it appears
+        // while this file is still being converted.
+        auto workbook = std::filesystem::path(path).parent_path() / "a.xlsx";
+        for (int i = 0; i < 100 && !std::filesystem::exists(workbook); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ProcessedFile r;
+        r.pdf = path;
+        r.error = std::filesystem::exists(workbook) ? "a.xlsx ya estaba escrito" : "a.xlsx no estaba escrito";
+        return r;
+    }
     return process_pdf(path, banco, password);
 }
 
