@@ -84,6 +84,10 @@ def run(binary, n, workers, scratch):
     return {
         "n": n,
         "wall_s": wall,
+        # CPU of the main process and its workers: steadier than wall time
+        # when other work shares the machine.
+        "cpu_s": usage.ru_utime + usage.ru_stime,
+        "load": os.getloadavg()[1],
         "per_file_ms": 1000 * wall / n,
         "main_peak_mib": main_peak / 1024,
         "worker_peak_mib": max(worker_peak.values(), default=0) / 1024,
@@ -104,6 +108,7 @@ def main():
         for n in args.sizes:
             r = run(args.binary, n, args.workers, scratch)
             print(f"{r['n']:>7} statements: {r['wall_s']:8.1f} s wall, {r['per_file_ms']:6.2f} ms/file, "
+                  f"CPU {r['cpu_s']:8.1f} s ({1000 * r['cpu_s'] / r['n']:6.2f} ms/file), load {r['load']:.1f}, "
                   f"main peak {r['main_peak_mib']:7.1f} MiB, worker peak {r['worker_peak_mib']:6.1f} MiB "
                   f"({r['workers']} workers), status {r['status']}; {r['summary']}", flush=True)
             shutil.rmtree(os.path.join(scratch, f"out-{n}"), ignore_errors=True)
