@@ -486,12 +486,12 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // numbers gives way to the nearest free digit of its outline (or "?"), a
     // digit that lives among letters and a capital that lives inside words of
     // small letters give way to "?" or to their small letter.
+    struct Vecinos {
+        std::map<Clase, int> lados;
+        int ocurrencias = 0, entre_minusculas = 0;
+    };
+    std::map<Clave, Vecinos> compania;
     {
-        struct Vecinos {
-            std::map<Clase, int> lados;
-            int ocurrencias = 0, entre_minusculas = 0;
-        };
-        std::map<Clave, Vecinos> compania;
         for (const PaginaMonex& p : paginas) {
             if (!p.monex) continue;
             const auto& cs = p.page.chars;
@@ -560,6 +560,52 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                     asignado[k] = minuscula;
                 else
                     asignado.erase(k);
+            }
+        }
+    }
+
+    // A reading is refused when a glyph of the same font that stays unknown
+    // is clearly nearer to that character, has it among its own near readings
+    // and keeps a company that does not rule it out: that glyph may well be
+    // the character, and then the reading would be wrong. ("T" in geometric
+    // faces otherwise took the "I" of an "I" the company could not tell from
+    // "l".) Refusing one reading may leave another glyph unknown: repeated
+    // until nothing changes.
+    for (bool cambia = true; cambia;) {
+        cambia = false;
+        for (auto it = asignado.begin(); it != asignado.end();) {
+            const auto propio = ordenes_de.find(it->first);
+            double propia = std::numeric_limits<double>::infinity();
+            if (propio != ordenes_de.end())
+                for (const auto& [dist, car] : propio->second)
+                    if (car == it->second) propia = dist;
+            bool dudoso = false;
+            if (propio != ordenes_de.end())
+                for (const auto& [k, orden] : ordenes_de) {
+                    if (k.fuente != it->first.fuente || asignado.count(k)) continue;
+                    if (orden.empty()) continue;
+                    // A glyph whose company rules the character out is no rival.
+                    if (auto v = compania.find(k); v != compania.end()) {
+                        auto& lados = v->second.lados;
+                        const int digitos = lados[Clase::digito];
+                        const int letras = lados[Clase::mayuscula] + lados[Clase::minuscula];
+                        const Clase clase = clase_de(it->second);
+                        if (clase == Clase::digito && letras > 0 && letras >= 2 * digitos) continue;
+                        if ((clase == Clase::mayuscula || clase == Clase::minuscula) && digitos > 0 && digitos >= 2 * letras)
+                            continue;
+                    }
+                    for (const auto& [dist, car] : orden)
+                        if (car == it->second) {
+                            if (dist <= kRazon * propia && kRazonGrupo * dist <= orden.front().first) dudoso = true;
+                            break;
+                        }
+                    if (dudoso) break;
+                }
+            if (dudoso) {
+                it = asignado.erase(it);
+                cambia = true;
+            } else {
+                ++it;
             }
         }
     }

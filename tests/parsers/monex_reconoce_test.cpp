@@ -165,5 +165,43 @@ TEST(Reconoce, LaCompaniaDecideEntreFormasCasiIguales) {
     EXPECT_NE(texto.find("Folio 1111 11 111 lleve allí"), std::string::npos) << texto;
 }
 
+// A geometric sans face is drawn unlike every reference ("T" is as narrow
+// as an "I" with a bar): the outline may leave glyphs unknown, but no glyph
+// may be read as another character, which would corrupt the statement
+// silently where a "?" fails visibly.
+struct Geometrica {
+    unsigned orden;
+    int movimientos;
+    const char* titular;
+    const char* texto_extra;
+};
+
+class EnTipografiaGeometrica : public ::testing::TestWithParam<Geometrica> {};
+
+TEST_P(EnTipografiaGeometrica, NingunGlifoSeLeeComoOtroCaracter) {
+    const Geometrica& g = GetParam();
+    TempFolder dir;
+    SinTablas sin(dir.file("datos"));
+    MonexEstado e = fixtures::monex_de_muestra(typeface("adventor"), g.orden, g.movimientos,
+                                               {"Peso Mexicano", "Dólar Americano"});
+    e.titular = g.titular;
+    e.texto_extra = g.texto_extra;
+    auto filas = fixtures::write_monex_statement(e, dir.file("g.pdf"));
+    pdf::Document doc = pdf::Document::open(dir.file("g.pdf"));
+    std::vector<PaginaMonex> paginas;
+    for (int n = 1; n <= doc.page_count(); ++n) paginas.push_back({doc.page(n), _cff_de_fuentes(doc, n), true});
+    auto reconocidos = decodifica_documento(paginas, TablaGlifos{});
+    EXPECT_GT(reconocidos.size(), filas.size() / 2);
+    for (const auto& [h, c] : reconocidos) EXPECT_EQ(c, filas.at(h)) << "hash " << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, EnTipografiaGeometrica,
+    ::testing::Values(Geometrica{11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV",
+                                 "Consulte: www.monex.com.mx | Atención 24/7 #1 & K-Q; 5% * 2 + 3 @ k_w"},
+                      Geometrica{35, 20, "TRANSPORTES TITAN DEL ISTMO SA", "Tel. 55 1234 5678 Ext. 17"},
+                      Geometrica{36, 12, "IMPORTADORA TOLUCA SA DE CV", ""}),
+    [](const auto& info) { return "orden" + std::to_string(info.param.orden); });
+
 }  // namespace
 }  // namespace quelmora::monex
