@@ -8,6 +8,10 @@
 #include FT_BBOX_H
 #include <utf8proc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -128,6 +132,28 @@ const std::vector<RefDibujo>& referencias() {
     return refs;
 }
 
+// The sum of the squared differences of 64 cells (four rows).
+std::int32_t cuadrados(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    __m128i suma = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        suma = _mm_add_epi32(suma, _mm_madd_epi16(d, d));
+    }
+    suma = _mm_add_epi32(suma, _mm_shuffle_epi32(suma, _MM_SHUFFLE(1, 0, 3, 2)));
+    suma = _mm_add_epi32(suma, _mm_shuffle_epi32(suma, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(suma);
+#else
+    std::int32_t suma = 0;
+    for (int i = 0; i < 64; ++i) {
+        const std::int32_t d = a[i] - b[i];
+        suma += d * d;
+    }
+    return suma;
+#endif
+}
+
 // Distances beyond this decide nothing (every threshold lies below it): the
 // sum stops there and gives a value past it.
 constexpr double kCorte = 0.8;
@@ -135,16 +161,28 @@ constexpr double kCorte = 0.8;
 // The distance, or a value no smaller than `hasta` when the distance is not
 // below it (`hasta` is kCorte, or the distance already known for the same
 // character, which such a value then leaves as it is).
-double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefDibujo& r, double hasta) {
-    double geo = kPesoGeometria *
-                 (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
-    if (geo >= hasta) return geo;
+double geometria(const Dibujo& a, const RefDibujo& r) {
+    return kPesoGeometria *
+           (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
+}
+
+// The part of the distance the blocks alone tell.
+double bloques_aparte(const Bloques& ba, const RefDibujo& r) {
     long long bloques = 0;
     for (int i = 0; i < 16; ++i) {
         const long long d = ba[i] - r.bloques[i];
         bloques += d * d;
     }
-    const double cota = std::sqrt(static_cast<double>(bloques) / 4096.0) / kEscala + geo;
+    return std::sqrt(static_cast<double>(bloques) / 4096.0) / kEscala;
+}
+
+// A lower bound of the distance from the ink box and the blocks.
+double cota_de(const Dibujo& a, const Bloques& ba, const RefDibujo& r) { return geometria(a, r) + bloques_aparte(ba, r); }
+
+double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefDibujo& r, double hasta) {
+    const double geo = geometria(a, r);
+    if (geo >= hasta) return geo;
+    const double cota = bloques_aparte(ba, r) + geo;
     if (cota >= hasta) return cota;
     if (geo > kCorte) return geo;
     const double lejos = hasta < kCorte ? hasta : kCorte + 1e-6;
@@ -152,14 +190,9 @@ double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefD
     const double tope = margen * margen * (kLado * kLado);
     const std::int16_t* pa = fa.data();
     const std::int16_t* pb = r.suave.data();
-    std::int32_t suma = 0;
+    std::int32_t suma = 0;  // at most 256 x 2160^2, below 2^31
     for (int fila = 0; fila < kLado; fila += 4) {
-        std::int32_t parcial = 0;
-        for (int i = fila * kLado; i < (fila + 4) * kLado; ++i) {
-            const std::int32_t d = pa[i] - pb[i];
-            parcial += d * d;
-        }
-        suma += parcial;
+        suma += cuadrados(pa + fila * kLado, pb + fila * kLado);
         if (suma > tope) return lejos;
     }
     return std::sqrt(static_cast<double>(suma) / (kLado * kLado)) / kEscala + geo;
@@ -325,8 +358,23 @@ Orden distancias(const Dibujo& d) {
     const Bloques bd = bloques_de(fd);
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
+    // Each character's reference that looks nearest by ink box and blocks is
+    // measured first, so that the others mostly stop at that distance. The
+    // result does not depend on the order: below kCorte a character's value
+    // is its exact nearest distance, and at or past it every reference is
+    // measured against kCorte alone.
     std::vector<double> mejor(nombres.size(), std::numeric_limits<double>::infinity());
-    for (const RefDibujo& r : refs) {
+    std::vector<double> cota(nombres.size(), std::numeric_limits<double>::infinity());
+    std::vector<std::size_t> primera(nombres.size(), refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const double c = cota_de(d, bd, refs[i]);
+        if (c < cota[refs[i].id]) cota[refs[i].id] = c, primera[refs[i].id] = i;
+    }
+    for (std::size_t id = 0; id < nombres.size(); ++id)
+        if (primera[id] < refs.size()) mejor[id] = distancia(d, fd, bd, refs[primera[id]], kCorte);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const RefDibujo& r = refs[i];
+        if (i == primera[r.id]) continue;
         const double hasta = std::min(kCorte, mejor[r.id]);
         mejor[r.id] = std::min(mejor[r.id], distancia(d, fd, bd, r, hasta));
     }
