@@ -63,27 +63,31 @@ using Forma = std::array<std::int16_t, kLado * kLado>;
 // The shape smoothed with a 3x3 binomial kernel: small shifts and stroke
 // weights of one typeface against another weigh less than the structure.
 Forma suaviza(const Dibujo& d) {
-    Forma out{};
-    constexpr int k[3] = {1, 2, 1};
+    // The kernel is separable: 1 2 1 along each row, then along each column;
+    // a cell on an edge misses the weights that fall outside.
+    std::array<int, kLado * kLado> filas{};
     for (int y = 0; y < kLado; ++y)
         for (int x = 0; x < kLado; ++x) {
-            int suma = 0, peso = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int yy = y + dy, xx = x + dx;
-                    if (yy < 0 || yy >= kLado || xx < 0 || xx >= kLado) continue;
-                    int w = k[dy + 1] * k[dx + 1];
-                    suma += w * d.forma[yy * kLado + xx];
-                    peso += w;
-                }
-            out[y * kLado + x] = static_cast<std::int16_t>(suma * (144 / peso));
+            int suma = 2 * d.forma[y * kLado + x];
+            if (x > 0) suma += d.forma[y * kLado + x - 1];
+            if (x + 1 < kLado) suma += d.forma[y * kLado + x + 1];
+            filas[y * kLado + x] = suma;
+        }
+    auto peso = [](int i) { return i == 0 || i + 1 == kLado ? 3 : 4; };
+    Forma out{};
+    for (int y = 0; y < kLado; ++y)
+        for (int x = 0; x < kLado; ++x) {
+            int suma = 2 * filas[y * kLado + x];
+            if (y > 0) suma += filas[(y - 1) * kLado + x];
+            if (y + 1 < kLado) suma += filas[(y + 1) * kLado + x];
+            out[y * kLado + x] = static_cast<std::int16_t>(suma * (144 / (peso(x) * peso(y))));
         }
     return out;
 }
 
 // Sums of the 4 x 4 blocks of a shape: the RMS difference of their means is
 // a lower bound of the shape's, cheap enough to rule most references out first.
-using Bloques = std::array<int, 16>;
+using Bloques = std::array<double, 16>;  // whole numbers: every sum below is exact
 Bloques bloques_de(const Forma& f) {
     Bloques b{};
     for (int y = 0; y < kLado; ++y)
@@ -91,11 +95,31 @@ Bloques bloques_de(const Forma& f) {
     return b;
 }
 
+// Sums of the 2 x 2 cells of a shape, row by row (8 x 8): the RMS
+// difference of their means is a closer lower bound of the shape's, at a
+// quarter of its cost.
+using Cuartos = std::array<std::int16_t, 64>;
+Cuartos cuartos_de(const Forma& f) {
+    Cuartos c{};
+    for (int y = 0; y < kLado; ++y)
+        for (int x = 0; x < kLado; ++x) c[(y / 2) * 8 + x / 2] = static_cast<std::int16_t>(c[(y / 2) * 8 + x / 2] + f[y * kLado + x]);
+    return c;
+}
+
 struct RefDibujo {
     int id = 0;  // the character's index in caracteres_ref()
     int y0 = 0, y1 = 0, ancho = 0;
     Forma suave;
     Bloques bloques;
+    Cuartos cuartos;
+};
+
+// A shape drawn from a glyph, ready to be measured.
+struct Medible {
+    const Dibujo& dibujo;
+    Forma suave;
+    Bloques bloques;
+    Cuartos cuartos;
 };
 
 // The characters of the references, in byte order of their UTF-8 text (so
@@ -125,6 +149,7 @@ const std::vector<RefDibujo>& referencias() {
             d.y0 = r.y0, d.y1 = r.y1, d.ancho = r.x1 - r.x0;
             d.suave = suaviza(dibujo);
             d.bloques = bloques_de(d.suave);
+            d.cuartos = cuartos_de(d.suave);
             out.push_back(d);
         }
         return out;
@@ -154,6 +179,29 @@ std::int32_t cuadrados(const std::int16_t* a, const std::int16_t* b) {
 #endif
 }
 
+// The sum of the squared differences of the 64 sums of 2 x 2 cells (each
+// lane of the SSE sum stays below 2^31; the total may not).
+long long cuadrados_cuartos(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    __m128i suma = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        suma = _mm_add_epi32(suma, _mm_madd_epi16(d, d));
+    }
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), suma);
+    return static_cast<long long>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+#else
+    long long suma = 0;
+    for (int i = 0; i < 64; ++i) {
+        const long long d = a[i] - b[i];
+        suma += d * d;
+    }
+    return suma;
+#endif
+}
+
 // Distances beyond this decide nothing (every threshold lies below it): the
 // sum stops there and gives a value past it.
 constexpr double kCorte = 0.8;
@@ -168,24 +216,40 @@ double geometria(const Dibujo& a, const RefDibujo& r) {
 
 // The part of the distance the blocks alone tell.
 double bloques_aparte(const Bloques& ba, const RefDibujo& r) {
-    long long bloques = 0;
+#if defined(__SSE2__)
+    __m128d suma = _mm_setzero_pd();
+    for (int i = 0; i < 16; i += 2) {
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(ba.data() + i), _mm_loadu_pd(r.bloques.data() + i));
+        suma = _mm_add_pd(suma, _mm_mul_pd(d, d));
+    }
+    const double bloques = _mm_cvtsd_f64(_mm_add_sd(suma, _mm_unpackhi_pd(suma, suma)));
+#else
+    double bloques = 0;
     for (int i = 0; i < 16; ++i) {
-        const long long d = ba[i] - r.bloques[i];
+        const double d = ba[i] - r.bloques[i];
         bloques += d * d;
     }
-    return std::sqrt(static_cast<double>(bloques) / 4096.0) / kEscala;
+#endif
+    return std::sqrt(bloques / 4096.0) / kEscala;
 }
 
-// A lower bound of the distance from the ink box and the blocks.
-double cota_de(const Dibujo& a, const Bloques& ba, const RefDibujo& r) { return geometria(a, r) + bloques_aparte(ba, r); }
-
-double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefDibujo& r, double hasta) {
+double distancia(const Medible& m, const RefDibujo& r, double hasta) {
+    const Dibujo& a = m.dibujo;
+    const Forma& fa = m.suave;
+    const Bloques& ba = m.bloques;
     const double geo = geometria(a, r);
     if (geo >= hasta) return geo;
     const double cota = bloques_aparte(ba, r) + geo;
     if (cota >= hasta) return cota;
     if (geo > kCorte) return geo;
     const double lejos = hasta < kCorte ? hasta : kCorte + 1e-6;
+    // Past `hasta` by the closer bound: the full sum would stop too (it
+    // stops only strictly past, hence the strict test).
+    const double cuartos =
+        std::sqrt(static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado)) /
+            kEscala +
+        geo;
+    if (cuartos > hasta) return lejos;
     const double margen = (hasta - geo) * kEscala;
     const double tope = margen * margen * (kLado * kLado);
     const std::int16_t* pa = fa.data();
@@ -354,29 +418,30 @@ namespace {
 using Orden = std::vector<std::pair<double, int>>;
 
 Orden distancias(const Dibujo& d) {
-    const Forma fd = suaviza(d);
-    const Bloques bd = bloques_de(fd);
+    Medible m{d, suaviza(d), {}, {}};
+    m.bloques = bloques_de(m.suave);
+    m.cuartos = cuartos_de(m.suave);
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
-    // Each character's reference that looks nearest by ink box and blocks is
-    // measured first, so that the others mostly stop at that distance. The
-    // result does not depend on the order: below kCorte a character's value
-    // is its exact nearest distance, and at or past it every reference is
-    // measured against kCorte alone.
+    // Each character's reference nearest by ink box is measured first, so
+    // that the others mostly stop at that distance. The result does not
+    // depend on the order: below kCorte a character's value is its exact
+    // nearest distance, and at or past it every reference is measured
+    // against kCorte alone.
     std::vector<double> mejor(nombres.size(), std::numeric_limits<double>::infinity());
-    std::vector<double> cota(nombres.size(), std::numeric_limits<double>::infinity());
+    std::vector<double> caja(nombres.size(), std::numeric_limits<double>::infinity());
     std::vector<std::size_t> primera(nombres.size(), refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
-        const double c = cota_de(d, bd, refs[i]);
-        if (c < cota[refs[i].id]) cota[refs[i].id] = c, primera[refs[i].id] = i;
+        const double g = geometria(d, refs[i]);
+        if (g < caja[refs[i].id]) caja[refs[i].id] = g, primera[refs[i].id] = i;
     }
     for (std::size_t id = 0; id < nombres.size(); ++id)
-        if (primera[id] < refs.size()) mejor[id] = distancia(d, fd, bd, refs[primera[id]], kCorte);
+        if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
         if (i == primera[r.id]) continue;
         const double hasta = std::min(kCorte, mejor[r.id]);
-        mejor[r.id] = std::min(mejor[r.id], distancia(d, fd, bd, r, hasta));
+        mejor[r.id] = std::min(mejor[r.id], distancia(m, r, hasta));
     }
     Orden orden;
     orden.reserve(nombres.size());
