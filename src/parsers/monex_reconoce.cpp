@@ -214,45 +214,42 @@ double geometria(const Dibujo& a, const RefDibujo& r) {
            (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
 }
 
-// The part of the distance the blocks alone tell.
-double bloques_aparte(const Bloques& ba, const RefDibujo& r) {
+// The sum of the squared differences of the block sums (whole numbers, so
+// exact in any order).
+double cuadrados_bloques(const Bloques& ba, const Bloques& bb) {
 #if defined(__SSE2__)
     __m128d suma = _mm_setzero_pd();
     for (int i = 0; i < 16; i += 2) {
-        const __m128d d = _mm_sub_pd(_mm_loadu_pd(ba.data() + i), _mm_loadu_pd(r.bloques.data() + i));
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(ba.data() + i), _mm_loadu_pd(bb.data() + i));
         suma = _mm_add_pd(suma, _mm_mul_pd(d, d));
     }
-    const double bloques = _mm_cvtsd_f64(_mm_add_sd(suma, _mm_unpackhi_pd(suma, suma)));
+    return _mm_cvtsd_f64(_mm_add_sd(suma, _mm_unpackhi_pd(suma, suma)));
 #else
-    double bloques = 0;
+    double suma = 0;
     for (int i = 0; i < 16; ++i) {
-        const double d = ba[i] - r.bloques[i];
-        bloques += d * d;
+        const double d = ba[i] - bb[i];
+        suma += d * d;
     }
+    return suma;
 #endif
-    return std::sqrt(bloques / 4096.0) / kEscala;
 }
 
 double distancia(const Medible& m, const RefDibujo& r, double hasta) {
-    const Dibujo& a = m.dibujo;
-    const Forma& fa = m.suave;
-    const Bloques& ba = m.bloques;
-    const double geo = geometria(a, r);
+    const double geo = geometria(m.dibujo, r);
     if (geo >= hasta) return geo;
-    const double cota = bloques_aparte(ba, r) + geo;
-    if (cota >= hasta) return cota;
-    if (geo > kCorte) return geo;
+    // The bounds are compared squared, in whole steps: no root unless a
+    // value is given back.
+    const double margen = (hasta - geo) * kEscala;
+    const double margen2 = margen * margen;
+    const double bloques = cuadrados_bloques(m.bloques, r.bloques) / 4096.0;
+    if (bloques >= margen2) return std::sqrt(bloques) / kEscala + geo;
     const double lejos = hasta < kCorte ? hasta : kCorte + 1e-6;
     // Past `hasta` by the closer bound: the full sum would stop too (it
     // stops only strictly past, hence the strict test).
-    const double cuartos =
-        std::sqrt(static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado)) /
-            kEscala +
-        geo;
-    if (cuartos > hasta) return lejos;
-    const double margen = (hasta - geo) * kEscala;
-    const double tope = margen * margen * (kLado * kLado);
-    const std::int16_t* pa = fa.data();
+    if (static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado) > margen2)
+        return lejos;
+    const double tope = margen2 * (kLado * kLado);
+    const std::int16_t* pa = m.suave.data();
     const std::int16_t* pb = r.suave.data();
     std::int32_t suma = 0;  // at most 256 x 2160^2, below 2^31
     for (int fila = 0; fila < kLado; fila += 4) {
@@ -423,23 +420,30 @@ Orden distancias(const Dibujo& d) {
     m.cuartos = cuartos_de(m.suave);
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
-    // Each character's reference nearest by ink box is measured first, so
-    // that the others mostly stop at that distance. The result does not
-    // depend on the order: below kCorte a character's value is its exact
-    // nearest distance, and at or past it every reference is measured
-    // against kCorte alone.
-    std::vector<double> mejor(nombres.size(), std::numeric_limits<double>::infinity());
-    std::vector<double> caja(nombres.size(), std::numeric_limits<double>::infinity());
-    std::vector<std::size_t> primera(nombres.size(), refs.size());
+    // Each character's reference with the lowest bound (ink box and 2 x 2
+    // cells) is measured first, so that the others mostly stop at that
+    // distance. The result does not depend on the order: below kCorte a
+    // character's value is its exact nearest distance, and at or past it
+    // every reference is measured against kCorte alone. A reference whose
+    // bound is already past a character's distance below kCorte cannot
+    // change it and is not measured at all.
+    thread_local std::vector<double> mejor, cota;
+    thread_local std::vector<std::size_t> primera;
+    mejor.assign(nombres.size(), std::numeric_limits<double>::infinity());
+    cota.resize(refs.size());
+    primera.assign(nombres.size(), refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
-        const double g = geometria(d, refs[i]);
-        if (g < caja[refs[i].id]) caja[refs[i].id] = g, primera[refs[i].id] = i;
+        const RefDibujo& r = refs[i];
+        cota[i] = geometria(d, r) + std::sqrt(static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) /
+                                              (4.0 * kLado * kLado)) /
+                                        kEscala;
+        if (primera[r.id] == refs.size() || cota[i] < cota[primera[r.id]]) primera[r.id] = i;
     }
     for (std::size_t id = 0; id < nombres.size(); ++id)
         if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
-        if (i == primera[r.id]) continue;
+        if (i == primera[r.id] || (mejor[r.id] < kCorte && cota[i] > mejor[r.id])) continue;
         const double hasta = std::min(kCorte, mejor[r.id]);
         mejor[r.id] = std::min(mejor[r.id], distancia(m, r, hasta));
     }
@@ -656,30 +660,58 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             if (!c.grupo.empty()) dudosos[{f, g}] = c.grupo;
     }
 
-    // The character a page character stands for as far as known now: its own
-    // text when it is no glyph of a known font, else the table's or the
-    // outline's, else nothing.
-    static const std::string kNada;
-    auto caracter_de = [&](const pdf::Char& c, const Clave& k) -> const std::string& {
-        if (k.fuente < 0) return c.text;
-        if (const std::string* t = de_la_tabla(k)) return *t;
-        auto it = asignado.find(k);
-        return it == asignado.end() ? kNada : it->second;
+    // The class of what each glyph of each font stands for as far as known
+    // now (the table's or the outline's character; "other" when unknown),
+    // and of a page character: its glyph's, or its own text's when it is no
+    // glyph of a known font.
+    std::vector<std::vector<Clase>> clases(fuentes.size());
+    auto clasifica = [&] {
+        for (std::size_t f = 0; f < fuentes.size(); ++f) {
+            auto& c = clases[f];
+            c.assign(fuentes[f].hashes.size(), Clase::otra);
+            for (std::size_t g = 0; g < c.size(); ++g) {
+                if (const std::string* t = fuentes[f].de_la_tabla[g]) {
+                    c[g] = clase_de(*t);
+                } else {
+                    auto it = asignado.find({static_cast<int>(f), static_cast<std::uint32_t>(g)});
+                    if (it != asignado.end()) c[g] = clase_de(it->second);
+                }
+            }
+        }
+    };
+    auto clase_en = [&](const pdf::Char& c, const Clave& k) {
+        if (k.fuente < 0) return clase_de(c.text);
+        const auto& cf = clases[k.fuente];
+        return k.glifo < cf.size() ? cf[k.glifo] : Clase::otra;
+    };
+    // Per font, per glyph: a flag, sized to the font's glyphs.
+    auto marcas_de = [&](auto&& marcado) {
+        std::vector<std::vector<char>> out(fuentes.size());
+        for (std::size_t f = 0; f < fuentes.size(); ++f) {
+            out[f].assign(fuentes[f].hashes.size(), 0);
+            for (std::size_t g = 0; g < out[f].size(); ++g)
+                out[f][g] = marcado(Clave{static_cast<int>(f), static_cast<std::uint32_t>(g)}) ? 1 : 0;
+        }
+        return out;
+    };
+    auto marcado = [](const std::vector<std::vector<char>>& m, const Clave& k) {
+        return k.fuente >= 0 && k.glifo < m[k.fuente].size() && m[k.fuente][k.glifo];
     };
 
     // The company each doubtful glyph keeps across the document.
     if (!dudosos.empty()) {
+        clasifica();
+        const auto es_dudoso = marcas_de([&](const Clave& k) { return dudosos.count(k) > 0; });
         std::map<Clave, std::map<Clase, int>> compania;
         for (std::size_t n = 0; n < paginas.size(); ++n) {
             if (!paginas[n].monex) continue;
             const auto& cs = paginas[n].page.chars;
             const auto& m = marcas[n];
             for (std::size_t i = 0; i < cs.size(); ++i) {
-                if (m[i].fuente < 0 || !dudosos.count(m[i])) continue;
+                if (!marcado(es_dudoso, m[i])) continue;
                 auto& cuenta = compania[m[i]];
-                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++cuenta[clase_de(caracter_de(cs[i - 1], m[i - 1]))];
-                if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1]))
-                    ++cuenta[clase_de(caracter_de(cs[i + 1], m[i + 1]))];
+                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++cuenta[clase_en(cs[i - 1], m[i - 1])];
+                if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1])) ++cuenta[clase_en(cs[i + 1], m[i + 1])];
             }
         }
         std::map<std::pair<int, std::string>, std::vector<Clave>> por_caracter;
@@ -699,27 +731,36 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // digit that lives among letters and a capital that lives inside words of
     // small letters give way to "?" or to their small letter.
     struct Vecinos {
-        std::map<Clase, int> lados;
+        std::array<int, 4> lados{};  // by Clase
         int ocurrencias = 0, entre_minusculas = 0;
+        int de(Clase c) const { return lados[static_cast<int>(c)]; }
     };
     std::map<Clave, Vecinos> compania;
     {
+        clasifica();
+        const auto leido = marcas_de([&](const Clave& k) { return asignado.count(k) || ordenes_de.count(k); });
+        std::vector<std::vector<Vecinos>> vecinos(fuentes.size());
+        for (std::size_t f = 0; f < fuentes.size(); ++f) vecinos[f].resize(fuentes[f].hashes.size());
         for (std::size_t n = 0; n < paginas.size(); ++n) {
             if (!paginas[n].monex) continue;
             const auto& cs = paginas[n].page.chars;
             const auto& m = marcas[n];
             for (std::size_t i = 0; i < cs.size(); ++i) {
                 const Clave& k = m[i];
-                if (k.fuente < 0 || (!asignado.count(k) && !ordenes_de.count(k))) continue;
-                Vecinos& v = compania[k];
+                if (!marcado(leido, k)) continue;
+                Vecinos& v = vecinos[k.fuente][k.glifo];
                 ++v.ocurrencias;
                 Clase antes = Clase::otra, despues = Clase::otra;
-                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++v.lados[antes = clase_de(caracter_de(cs[i - 1], m[i - 1]))];
+                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++v.lados[static_cast<int>(antes = clase_en(cs[i - 1], m[i - 1]))];
                 if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1]))
-                    ++v.lados[despues = clase_de(caracter_de(cs[i + 1], m[i + 1]))];
+                    ++v.lados[static_cast<int>(despues = clase_en(cs[i + 1], m[i + 1]))];
                 if (antes == Clase::minuscula && despues == Clase::minuscula) ++v.entre_minusculas;
             }
         }
+        for (std::size_t f = 0; f < fuentes.size(); ++f)
+            for (std::size_t g = 0; g < vecinos[f].size(); ++g)
+                if (vecinos[f][g].ocurrencias > 0)
+                    compania.emplace(Clave{static_cast<int>(f), static_cast<std::uint32_t>(g)}, vecinos[f][g]);
         auto libre = [&](const Clave& k, const std::string& c) {
             for (const auto& [k2, c2] : asignado)
                 if (k2.fuente == k.fuente && k2.glifo != k.glifo && c2 == c) return false;
@@ -739,8 +780,8 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             if (!asignado.count(k)) {
                 // Unknown to the outline alone: among numbers, the nearest
                 // free digit when it is near enough.
-                const int digitos = v.lados[Clase::digito];
-                const int letras = v.lados[Clase::mayuscula] + v.lados[Clase::minuscula];
+                const int digitos = v.de(Clase::digito);
+                const int letras = v.de(Clase::mayuscula) + v.de(Clase::minuscula);
                 const Orden& orden = ordenes_de[k];
                 if (orden.empty() || digitos == 0 || digitos < 2 * letras) continue;
                 for (const auto& [dist, id] : orden)
@@ -754,8 +795,8 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             const Clase clase = clase_de(actual);
             const bool es_digito = actual.size() == 1 && actual[0] >= '0' && actual[0] <= '9';
             const bool es_letra = clase == Clase::mayuscula || clase == Clase::minuscula;
-            const int digitos = v.lados[Clase::digito];
-            const int letras = v.lados[Clase::mayuscula] + v.lados[Clase::minuscula];
+            const int digitos = v.de(Clase::digito);
+            const int letras = v.de(Clase::mayuscula) + v.de(Clase::minuscula);
             const double propia = distancia_a(k, actual);
             if (es_letra && digitos > 0 && digitos >= 2 * letras) {
                 std::string digito;
@@ -799,9 +840,8 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                     if (orden.empty()) continue;
                     // A glyph whose company rules the character out is no rival.
                     if (auto v = compania.find(k); v != compania.end()) {
-                        auto& lados = v->second.lados;
-                        const int digitos = lados[Clase::digito];
-                        const int letras = lados[Clase::mayuscula] + lados[Clase::minuscula];
+                        const int digitos = v->second.de(Clase::digito);
+                        const int letras = v->second.de(Clase::mayuscula) + v->second.de(Clase::minuscula);
                         const Clase clase = clase_de(it->second);
                         if (clase == Clase::digito && letras > 0 && letras >= 2 * digitos) continue;
                         if ((clase == Clase::mayuscula || clase == Clase::minuscula) && digitos > 0 && digitos >= 2 * letras)
