@@ -420,32 +420,37 @@ Orden distancias(const Dibujo& d) {
     m.cuartos = cuartos_de(m.suave);
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
-    // Each character's reference with the lowest bound (ink box and 2 x 2
-    // cells) is measured first, so that the others mostly stop at that
-    // distance. The result does not depend on the order: below kCorte a
-    // character's value is its exact nearest distance, and at or past it
-    // every reference is measured against kCorte alone. A reference whose
-    // bound is already past a character's distance below kCorte cannot
-    // change it and is not measured at all.
-    thread_local std::vector<double> mejor, cota;
+    // Each character's reference nearest by ink box is measured first, so
+    // that the others mostly stop at that distance. The result does not
+    // depend on the order: below kCorte a character's value is its exact
+    // nearest distance, and at or past it every reference is measured
+    // against kCorte alone. A reference whose ink box or 2 x 2 cells are
+    // already no nearer than a character's distance below kCorte cannot
+    // change it and is passed over.
+    thread_local std::vector<double> mejor, caja;
     thread_local std::vector<std::size_t> primera;
     mejor.assign(nombres.size(), std::numeric_limits<double>::infinity());
-    cota.resize(refs.size());
+    caja.resize(refs.size());
     primera.assign(nombres.size(), refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
-        cota[i] = geometria(d, r) + std::sqrt(static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) /
-                                              (4.0 * kLado * kLado)) /
-                                        kEscala;
-        if (primera[r.id] == refs.size() || cota[i] < cota[primera[r.id]]) primera[r.id] = i;
+        caja[i] = geometria(d, r);
+        if (primera[r.id] == refs.size() || caja[i] < caja[primera[r.id]]) primera[r.id] = i;
     }
     for (std::size_t id = 0; id < nombres.size(); ++id)
         if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
-        if (i == primera[r.id] || (mejor[r.id] < kCorte && cota[i] > mejor[r.id])) continue;
-        const double hasta = std::min(kCorte, mejor[r.id]);
-        mejor[r.id] = std::min(mejor[r.id], distancia(m, r, hasta));
+        if (i == primera[r.id]) continue;
+        double& suya = mejor[r.id];
+        if (suya < kCorte) {
+            if (caja[i] >= suya) continue;
+            const double margen = (suya - caja[i]) * kEscala;
+            if (static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado) >=
+                margen * margen)
+                continue;
+        }
+        suya = std::min(suya, distancia(m, r, std::min(kCorte, suya)));
     }
     Orden orden;
     orden.reserve(nombres.size());
