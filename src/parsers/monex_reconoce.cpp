@@ -733,11 +733,13 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // One glyph is one character everywhere, so its company across the
     // document checks what the outline said: a letter that lives among
     // numbers gives way to the nearest free digit of its outline (or "?"), a
-    // digit that lives among letters and a capital that lives inside words of
-    // small letters give way to "?" or to their small letter.
+    // digit that lives among letters gives way to "?", a capital that lives
+    // inside words of small letters and a small letter that lives inside
+    // words of capitals give way to their other case (when free and near
+    // enough) or to "?".
     struct Vecinos {
         std::array<int, 4> lados{};  // by Clase
-        int ocurrencias = 0, entre_minusculas = 0;
+        int ocurrencias = 0, entre_minusculas = 0, entre_mayusculas = 0;
         int de(Clase c) const { return lados[static_cast<int>(c)]; }
     };
     std::map<Clave, Vecinos> compania;
@@ -760,6 +762,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1]))
                     ++v.lados[static_cast<int>(despues = clase_en(cs[i + 1], m[i + 1]))];
                 if (antes == Clase::minuscula && despues == Clase::minuscula) ++v.entre_minusculas;
+                if (antes == Clase::mayuscula && despues == Clase::mayuscula) ++v.entre_mayusculas;
             }
         }
         for (std::size_t f = 0; f < fuentes.size(); ++f)
@@ -818,6 +821,12 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 std::string minuscula = unicode::lower(actual);
                 if (minuscula != actual && libre(k, minuscula) && kRazonDigito * distancia_a(k, minuscula) <= propia)
                     asignado[k] = minuscula;
+                else
+                    asignado.erase(k);
+            } else if (clase == Clase::minuscula && v.ocurrencias > 0 && 3 * v.entre_mayusculas >= 2 * v.ocurrencias) {
+                std::string mayuscula = unicode::upper(actual);
+                if (mayuscula != actual && libre(k, mayuscula) && kRazonDigito * distancia_a(k, mayuscula) <= propia)
+                    asignado[k] = mayuscula;
                 else
                     asignado.erase(k);
             }

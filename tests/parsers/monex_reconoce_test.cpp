@@ -165,27 +165,32 @@ TEST(Reconoce, LaCompaniaDecideEntreFormasCasiIguales) {
     EXPECT_NE(texto.find("Folio 1111 11 111 lleve allí"), std::string::npos) << texto;
 }
 
-// A geometric sans face is drawn unlike every reference ("T" is as narrow
-// as an "I" with a bar): the outline may leave glyphs unknown, but no glyph
+// A face drawn unlike the references may leave glyphs unknown, but no glyph
 // may be read as another character, which would corrupt the statement
-// silently where a "?" fails visibly.
-struct Geometrica {
+// silently where a "?" fails visibly. Geometric sans faces draw "T" as
+// narrow as an "I" with a bar (read "I" once, as the "I" itself stayed
+// unknown); in Century Schoolbook faces the "J" of a name in capitals fits
+// nothing well and, once "4" and "d" were taken, was read "á".
+struct SinErrores {
+    const char* tipografia;
     unsigned orden;
     int movimientos;
-    const char* titular;
+    const char* titular;  // empty: the sample's own
     const char* texto_extra;
+    const char* cliente;
 };
 
-class EnTipografiaGeometrica : public ::testing::TestWithParam<Geometrica> {};
+class EnTipografiaLejana : public ::testing::TestWithParam<SinErrores> {};
 
-TEST_P(EnTipografiaGeometrica, NingunGlifoSeLeeComoOtroCaracter) {
-    const Geometrica& g = GetParam();
+TEST_P(EnTipografiaLejana, NingunGlifoSeLeeComoOtroCaracter) {
+    const SinErrores& p = GetParam();
     TempFolder dir;
     SinTablas sin(dir.file("datos"));
-    MonexEstado e = fixtures::monex_de_muestra(typeface("adventor"), g.orden, g.movimientos,
+    MonexEstado e = fixtures::monex_de_muestra(typeface(p.tipografia), p.orden, p.movimientos,
                                                {"Peso Mexicano", "Dólar Americano"});
-    e.titular = g.titular;
-    e.texto_extra = g.texto_extra;
+    if (*p.titular) e.titular = p.titular;
+    e.texto_extra = p.texto_extra;
+    e.cliente = p.cliente;
     auto filas = fixtures::write_monex_statement(e, dir.file("g.pdf"));
     pdf::Document doc = pdf::Document::open(dir.file("g.pdf"));
     std::vector<PaginaMonex> paginas;
@@ -196,12 +201,14 @@ TEST_P(EnTipografiaGeometrica, NingunGlifoSeLeeComoOtroCaracter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Estados, EnTipografiaGeometrica,
-    ::testing::Values(Geometrica{11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV",
-                                 "Consulte: www.monex.com.mx | Atención 24/7 #1 & K-Q; 5% * 2 + 3 @ k_w"},
-                      Geometrica{35, 20, "TRANSPORTES TITAN DEL ISTMO SA", "Tel. 55 1234 5678 Ext. 17"},
-                      Geometrica{36, 12, "IMPORTADORA TOLUCA SA DE CV", ""}),
-    [](const auto& info) { return "orden" + std::to_string(info.param.orden); });
+    Estados, EnTipografiaLejana,
+    ::testing::Values(
+        SinErrores{"adventor", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV",
+                   "Consulte: www.monex.com.mx | Atención 24/7 #1 & K-Q; 5% * 2 + 3 @ k_w", ""},
+        SinErrores{"adventor", 35, 20, "TRANSPORTES TITAN DEL ISTMO SA", "Tel. 55 1234 5678 Ext. 17", ""},
+        SinErrores{"adventor", 36, 12, "IMPORTADORA TOLUCA SA DE CV", "", ""},
+        SinErrores{"schola", 5, 24, "", "", "7654321"}),
+    [](const auto& info) { return std::string(info.param.tipografia) + std::to_string(info.param.orden); });
 
 }  // namespace
 }  // namespace quelmora::monex
