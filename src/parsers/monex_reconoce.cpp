@@ -47,6 +47,7 @@ constexpr double kRazon = 0.85;         // best must be below this share of the 
 constexpr double kMaxDistancia = 0.45;  // farther than this from every reference: unknown
 constexpr double kRazonGrupo = 0.5;     // a group member this close leaves the choice to the company
 constexpr double kRazonDigito = 0.6;    // a digit this close wins when the glyph keeps digits' company
+constexpr double kGemelos = 0.04;       // two glyphs of one font this close are drawn alike
 
 // Resolution of the drawing before it is reduced to kLado cells.
 constexpr int kSobremuestreo = 3;
@@ -603,11 +604,6 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             if (ultima_fuente >= 0) fuentes[ultima_fuente].usados.insert(static_cast<std::uint32_t>(g));
         }
     }
-    auto de_la_tabla = [&](const Clave& k) -> const std::string* {
-        const Fuente& f = fuentes[k.fuente];
-        return k.glifo < f.de_la_tabla.size() ? f.de_la_tabla[k.glifo] : nullptr;
-    };
-
     // Outline recognition of the glyphs the table does not know. Within one
     // font each character has one glyph, so a character is offered to the
     // glyph it fits most clearly first and is then no longer free for the
@@ -640,8 +636,36 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             ordenes.emplace(g, distancias(d));
             ordenes_de[{f, g}] = ordenes.at(g);
         }
+        // Twins: glyphs of the font drawn all but alike (the "I" and "l" of
+        // many sans faces are one stroke) cannot be told apart by their
+        // outlines: they take no character by outline alone; a group shape
+        // is left to its company, anything else stays unknown.
+        std::set<std::uint32_t> gemelos;
+        {
+            std::vector<std::pair<std::uint32_t, RefDibujo>> como_ref;
+            for (const auto& [g, orden] : ordenes) {
+                const Dibujo& d = dibujos.at(g);
+                RefDibujo r;
+                r.id = -1;
+                r.y0 = d.y0, r.y1 = d.y1, r.ancho = d.x1 - d.x0;
+                r.suave = suaviza(d);
+                r.bloques = bloques_de(r.suave);
+                r.cuartos = cuartos_de(r.suave);
+                como_ref.emplace_back(g, r);
+            }
+            for (std::size_t i = 0; i < como_ref.size(); ++i) {
+                Medible m{dibujos.at(como_ref[i].first), como_ref[i].second.suave, como_ref[i].second.bloques,
+                          como_ref[i].second.cuartos};
+                for (std::size_t j = i + 1; j < como_ref.size(); ++j)
+                    if (distancia(m, como_ref[j].second, kGemelos) < kGemelos) {
+                        gemelos.insert(como_ref[i].first);
+                        gemelos.insert(como_ref[j].first);
+                    }
+            }
+        }
         std::map<std::uint32_t, Candidatos> elecciones;
         for (const auto& [g, orden] : ordenes) elecciones[g] = elige(orden, tomado);
+        for (std::uint32_t g : gemelos) elecciones.erase(g);
         for (;;) {
             std::optional<std::uint32_t> elegido;
             const Candidatos* mejor = nullptr;
@@ -663,6 +687,15 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         }
         for (const auto& [g, c] : elecciones)
             if (!c.grupo.empty()) dudosos[{f, g}] = c.grupo;
+        for (std::uint32_t g : gemelos) {
+            const Orden& orden = ordenes.at(g);
+            const int grupo = grupos_ref()[orden.front().second];
+            if (grupo < 0) continue;
+            std::vector<std::string> miembros;
+            for (const auto& [dist, id] : orden)
+                if (grupos_ref()[id] == grupo && !tomado[id]) miembros.push_back(caracteres_ref()[id]);
+            if (!miembros.empty()) dudosos[{f, g}] = miembros;
+        }
     }
 
     // The class of what each glyph of each font stands for as far as known
