@@ -415,10 +415,15 @@ namespace {
 // index in caracteres_ref(), nearest first.
 using Orden = std::vector<std::pair<double, int>>;
 
-Orden distancias(const Dibujo& d) {
+Medible medible(const Dibujo& d) {
     Medible m{d, suaviza(d), {}, {}};
     m.bloques = bloques_de(m.suave);
     m.cuartos = cuartos_de(m.suave);
+    return m;
+}
+
+Orden distancias(const Medible& m) {
+    const Dibujo& d = m.dibujo;
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
     // Each character's reference nearest by ink box is measured first, so
@@ -548,7 +553,7 @@ Candidatos reconoce(const Dibujo& d) {
         c.caracter = c.mejor = " ";
         return c;
     }
-    return elige(distancias(d), {});
+    return elige(distancias(medible(d)), {});
 }
 
 std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>& paginas,
@@ -628,12 +633,15 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         const auto* prog = fuente.programa;
         auto dibujos = dibuja_glifos(std::string_view(reinterpret_cast<const char*>(prog->data()), prog->size()), faltan);
         std::map<std::uint32_t, Orden> ordenes;
+        std::vector<std::pair<std::uint32_t, Medible>> medibles;  // by glyph, in order
+        medibles.reserve(dibujos.size());
         for (const auto& [g, d] : dibujos) {
             if (d.vacio) {
                 asignado[{f, g}] = " ";
                 continue;
             }
-            ordenes.emplace(g, distancias(d));
+            medibles.emplace_back(g, medible(d));
+            ordenes.emplace(g, distancias(medibles.back().second));
             ordenes_de[{f, g}] = ordenes.at(g);
         }
         // Twins: glyphs of the font drawn all but alike (the "I" and "l" of
@@ -642,26 +650,22 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         // is left to its company, anything else stays unknown.
         std::set<std::uint32_t> gemelos;
         {
-            std::vector<std::pair<std::uint32_t, RefDibujo>> como_ref;
-            for (const auto& [g, orden] : ordenes) {
-                const Dibujo& d = dibujos.at(g);
-                RefDibujo r;
+            std::vector<RefDibujo> como_ref(medibles.size());
+            for (std::size_t i = 0; i < medibles.size(); ++i) {
+                const Medible& m = medibles[i].second;
+                RefDibujo& r = como_ref[i];
                 r.id = -1;
-                r.y0 = d.y0, r.y1 = d.y1, r.ancho = d.x1 - d.x0;
-                r.suave = suaviza(d);
-                r.bloques = bloques_de(r.suave);
-                r.cuartos = cuartos_de(r.suave);
-                como_ref.emplace_back(g, r);
+                r.y0 = m.dibujo.y0, r.y1 = m.dibujo.y1, r.ancho = m.dibujo.x1 - m.dibujo.x0;
+                r.suave = m.suave;
+                r.bloques = m.bloques;
+                r.cuartos = m.cuartos;
             }
-            for (std::size_t i = 0; i < como_ref.size(); ++i) {
-                Medible m{dibujos.at(como_ref[i].first), como_ref[i].second.suave, como_ref[i].second.bloques,
-                          como_ref[i].second.cuartos};
-                for (std::size_t j = i + 1; j < como_ref.size(); ++j)
-                    if (distancia(m, como_ref[j].second, kGemelos) < kGemelos) {
-                        gemelos.insert(como_ref[i].first);
-                        gemelos.insert(como_ref[j].first);
+            for (std::size_t i = 0; i < medibles.size(); ++i)
+                for (std::size_t j = i + 1; j < medibles.size(); ++j)
+                    if (distancia(medibles[i].second, como_ref[j], kGemelos) < kGemelos) {
+                        gemelos.insert(medibles[i].first);
+                        gemelos.insert(medibles[j].first);
                     }
-            }
         }
         std::map<std::uint32_t, Candidatos> elecciones;
         for (const auto& [g, orden] : ordenes) elecciones[g] = elige(orden, tomado);
