@@ -6,6 +6,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include <utf8proc.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -42,111 +47,217 @@ constexpr double kRazon = 0.85;         // best must be below this share of the 
 constexpr double kMaxDistancia = 0.45;  // farther than this from every reference: unknown
 constexpr double kRazonGrupo = 0.5;     // a group member this close leaves the choice to the company
 constexpr double kRazonDigito = 0.6;    // a digit this close wins when the glyph keeps digits' company
+constexpr double kGemelos = 0.04;       // two glyphs of one font this close are drawn alike
 
 // Resolution of the drawing before it is reduced to kLado cells.
 constexpr int kSobremuestreo = 3;
 
 std::uint8_t hex(char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); }
 
-using Forma = std::array<float, kLado * kLado>;
+// A shape smoothed, in integer steps of 1 / kEscala of full ink: the 3x3
+// binomial weights sum to 16, 12 or 9 (inside, along an edge, in a corner),
+// all divisors of 144, so every smoothed cell is a whole number of steps and
+// the distances below are sums of integers.
+constexpr int kEscala = 144 * 15;
+using Forma = std::array<std::int16_t, kLado * kLado>;
 
 // The shape smoothed with a 3x3 binomial kernel: small shifts and stroke
 // weights of one typeface against another weigh less than the structure.
 Forma suaviza(const Dibujo& d) {
-    Forma out{};
-    constexpr float k[3] = {1, 2, 1};
+    // The kernel is separable: 1 2 1 along each row, then along each column;
+    // a cell on an edge misses the weights that fall outside.
+    std::array<int, kLado * kLado> filas{};
     for (int y = 0; y < kLado; ++y)
         for (int x = 0; x < kLado; ++x) {
-            float suma = 0, peso = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int yy = y + dy, xx = x + dx;
-                    if (yy < 0 || yy >= kLado || xx < 0 || xx >= kLado) continue;
-                    float w = k[dy + 1] * k[dx + 1];
-                    suma += w * d.forma[yy * kLado + xx];
-                    peso += w;
-                }
-            out[y * kLado + x] = suma / peso / 15.0f;
+            int suma = 2 * d.forma[y * kLado + x];
+            if (x > 0) suma += d.forma[y * kLado + x - 1];
+            if (x + 1 < kLado) suma += d.forma[y * kLado + x + 1];
+            filas[y * kLado + x] = suma;
+        }
+    auto peso = [](int i) { return i == 0 || i + 1 == kLado ? 3 : 4; };
+    Forma out{};
+    for (int y = 0; y < kLado; ++y)
+        for (int x = 0; x < kLado; ++x) {
+            int suma = 2 * filas[y * kLado + x];
+            if (y > 0) suma += filas[(y - 1) * kLado + x];
+            if (y + 1 < kLado) suma += filas[(y + 1) * kLado + x];
+            out[y * kLado + x] = static_cast<std::int16_t>(suma * (144 / (peso(x) * peso(y))));
         }
     return out;
 }
 
-// Means of the 4 x 4 blocks of a shape: their RMS difference is a lower
-// bound of the shape's, cheap enough to rule most references out first.
-using Bloques = std::array<float, 16>;
+// Sums of the 4 x 4 blocks of a shape: the RMS difference of their means is
+// a lower bound of the shape's, cheap enough to rule most references out first.
+using Bloques = std::array<double, 16>;  // whole numbers: every sum below is exact
 Bloques bloques_de(const Forma& f) {
     Bloques b{};
     for (int y = 0; y < kLado; ++y)
-        for (int x = 0; x < kLado; ++x) b[(y / 4) * 4 + x / 4] += f[y * kLado + x] / 16.0f;
+        for (int x = 0; x < kLado; ++x) b[(y / 4) * 4 + x / 4] += f[y * kLado + x];
     return b;
 }
 
+// Sums of the 2 x 2 cells of a shape, row by row (8 x 8): the RMS
+// difference of their means is a closer lower bound of the shape's, at a
+// quarter of its cost.
+using Cuartos = std::array<std::int16_t, 64>;
+Cuartos cuartos_de(const Forma& f) {
+    Cuartos c{};
+    for (int y = 0; y < kLado; ++y)
+        for (int x = 0; x < kLado; ++x) c[(y / 2) * 8 + x / 2] = static_cast<std::int16_t>(c[(y / 2) * 8 + x / 2] + f[y * kLado + x]);
+    return c;
+}
+
 struct RefDibujo {
-    std::string caracter;
-    Dibujo dibujo;
+    int id = 0;  // the character's index in caracteres_ref()
+    int y0 = 0, y1 = 0, ancho = 0;
     Forma suave;
     Bloques bloques;
-    std::size_t id = 0;  // index of the character in caracteres_ref()
+    Cuartos cuartos;
 };
 
-std::vector<std::string>& caracteres_ref() {
-    static std::vector<std::string> c;
-    return c;
+// A shape drawn from a glyph, ready to be measured.
+struct Medible {
+    const Dibujo& dibujo;
+    Forma suave;
+    Bloques bloques;
+    Cuartos cuartos;
+};
+
+// The characters of the references, in byte order of their UTF-8 text (so
+// that ordering by index orders as the text does).
+const std::vector<std::string>& caracteres_ref() {
+    static const std::vector<std::string> nombres = [] {
+        std::set<std::string> todos;
+        for (const Referencia& r : kReferencias)
+            if (*r.tipografia) todos.insert(unicode::encode(r.caracter));
+        return std::vector<std::string>(todos.begin(), todos.end());
+    }();
+    return nombres;
 }
 
 const std::vector<RefDibujo>& referencias() {
     static const std::vector<RefDibujo> refs = [] {
+        const auto& nombres = caracteres_ref();
         std::vector<RefDibujo> out;
         for (const Referencia& r : kReferencias) {
             if (!*r.tipografia) continue;
-            RefDibujo d{unicode::encode(r.caracter), {}, {}, {}};
-            d.dibujo.vacio = false;
-            d.dibujo.x0 = r.x0, d.dibujo.x1 = r.x1, d.dibujo.y0 = r.y0, d.dibujo.y1 = r.y1;
-            for (int i = 0; i < kLado * kLado && r.forma[i]; ++i) d.dibujo.forma[i] = hex(r.forma[i]);
-            d.suave = suaviza(d.dibujo);
+            Dibujo dibujo;
+            dibujo.vacio = false;
+            for (int i = 0; i < kLado * kLado && r.forma[i]; ++i) dibujo.forma[i] = hex(r.forma[i]);
+            RefDibujo d;
+            d.id = static_cast<int>(std::lower_bound(nombres.begin(), nombres.end(), unicode::encode(r.caracter)) -
+                                    nombres.begin());
+            d.y0 = r.y0, d.y1 = r.y1, d.ancho = r.x1 - r.x0;
+            d.suave = suaviza(dibujo);
             d.bloques = bloques_de(d.suave);
-            auto& nombres = caracteres_ref();
-            auto at = std::find(nombres.begin(), nombres.end(), d.caracter);
-            d.id = static_cast<std::size_t>(at - nombres.begin());
-            if (at == nombres.end()) nombres.push_back(d.caracter);
-            out.push_back(std::move(d));
+            d.cuartos = cuartos_de(d.suave);
+            out.push_back(d);
         }
         return out;
     }();
     return refs;
 }
 
+// The sum of the squared differences of 64 cells (four rows).
+std::int32_t cuadrados(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    __m128i suma = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        suma = _mm_add_epi32(suma, _mm_madd_epi16(d, d));
+    }
+    suma = _mm_add_epi32(suma, _mm_shuffle_epi32(suma, _MM_SHUFFLE(1, 0, 3, 2)));
+    suma = _mm_add_epi32(suma, _mm_shuffle_epi32(suma, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(suma);
+#else
+    std::int32_t suma = 0;
+    for (int i = 0; i < 64; ++i) {
+        const std::int32_t d = a[i] - b[i];
+        suma += d * d;
+    }
+    return suma;
+#endif
+}
+
+// The sum of the squared differences of the 64 sums of 2 x 2 cells (each
+// lane of the SSE sum stays below 2^31; the total may not).
+long long cuadrados_cuartos(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    __m128i suma = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        suma = _mm_add_epi32(suma, _mm_madd_epi16(d, d));
+    }
+    alignas(16) std::int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), suma);
+    return static_cast<long long>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+#else
+    long long suma = 0;
+    for (int i = 0; i < 64; ++i) {
+        const long long d = a[i] - b[i];
+        suma += d * d;
+    }
+    return suma;
+#endif
+}
+
 // Distances beyond this decide nothing (every threshold lies below it): the
 // sum stops there and gives a value past it.
 constexpr double kCorte = 0.8;
 
-// The distance, or a lower bound of it when that is already at least `hasta`
-// (no smaller than a distance known for the same character, or kCorte).
-double distancia(const Dibujo& a, const Forma& fa, const Bloques& ba, const RefDibujo& r, double hasta) {
-    const Dibujo& b = r.dibujo;
-    const Forma& fb = r.suave;
-    double geo = kPesoGeometria *
-                 (std::abs(a.y0 - b.y0) + std::abs(a.y1 - b.y1) + 0.5 * std::abs((a.x1 - a.x0) - (b.x1 - b.x0))) /
-                 1000.0;
-    if (geo >= hasta) return geo;
-    double cota = 0;
-    for (int i = 0; i < 16; ++i) {
-        double d = static_cast<double>(ba[i]) - r.bloques[i];
-        cota += d * d;
+// The distance, or a value no smaller than `hasta` when the distance is not
+// below it (`hasta` is kCorte, or the distance already known for the same
+// character, which such a value then leaves as it is).
+double geometria(const Dibujo& a, const RefDibujo& r) {
+    return kPesoGeometria *
+           (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
+}
+
+// The sum of the squared differences of the block sums (whole numbers, so
+// exact in any order).
+double cuadrados_bloques(const Bloques& ba, const Bloques& bb) {
+#if defined(__SSE2__)
+    __m128d suma = _mm_setzero_pd();
+    for (int i = 0; i < 16; i += 2) {
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(ba.data() + i), _mm_loadu_pd(bb.data() + i));
+        suma = _mm_add_pd(suma, _mm_mul_pd(d, d));
     }
-    cota = std::sqrt(cota / 16) + geo;
-    if (cota >= hasta) return cota;
-    if (geo > kCorte) return geo;
-    const double tope = (kCorte - geo) * (kCorte - geo) * (kLado * kLado);
+    return _mm_cvtsd_f64(_mm_add_sd(suma, _mm_unpackhi_pd(suma, suma)));
+#else
     double suma = 0;
-    for (int fila = 0; fila < kLado; ++fila) {
-        for (int i = fila * kLado; i < (fila + 1) * kLado; ++i) {
-            double d = static_cast<double>(fa[i]) - fb[i];
-            suma += d * d;
-        }
-        if (suma > tope) return kCorte + 1e-6;
+    for (int i = 0; i < 16; ++i) {
+        const double d = ba[i] - bb[i];
+        suma += d * d;
     }
-    return std::sqrt(suma / (kLado * kLado)) + geo;
+    return suma;
+#endif
+}
+
+double distancia(const Medible& m, const RefDibujo& r, double hasta) {
+    const double geo = geometria(m.dibujo, r);
+    if (geo >= hasta) return geo;
+    // The bounds are compared squared, in whole steps: no root unless a
+    // value is given back.
+    const double margen = (hasta - geo) * kEscala;
+    const double margen2 = margen * margen;
+    const double bloques = cuadrados_bloques(m.bloques, r.bloques) / 4096.0;
+    if (bloques >= margen2) return std::sqrt(bloques) / kEscala + geo;
+    const double lejos = hasta < kCorte ? hasta : kCorte + 1e-6;
+    // Past `hasta` by the closer bound: the full sum would stop too (it
+    // stops only strictly past, hence the strict test).
+    if (static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado) > margen2)
+        return lejos;
+    const double tope = margen2 * (kLado * kLado);
+    const std::int16_t* pa = m.suave.data();
+    const std::int16_t* pb = r.suave.data();
+    std::int32_t suma = 0;  // at most 256 x 2160^2, below 2^31
+    for (int fila = 0; fila < kLado; fila += 4) {
+        suma += cuadrados(pa + fila * kLado, pb + fila * kLado);
+        if (suma > tope) return lejos;
+    }
+    return std::sqrt(static_cast<double>(suma) / (kLado * kLado)) / kEscala + geo;
 }
 
 // ---- Drawing --------------------------------------------------------------------
@@ -228,9 +339,12 @@ private:
 enum class Clase { digito, mayuscula, minuscula, otra };
 
 Clase clase_de(const std::string& caracter) {
-    std::u32string cps = unicode::decode(caracter);
-    if (cps.size() != 1) return Clase::otra;
-    char32_t c = cps[0];
+    if (caracter.empty() || caracter.size() > 4) return Clase::otra;
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(caracter.data()),
+                                    static_cast<utf8proc_ssize_t>(caracter.size()), &cp);
+    if (n <= 0 || static_cast<std::size_t>(n) != caracter.size()) return Clase::otra;
+    const char32_t c = static_cast<char32_t>(cp);
     if (c >= U'0' && c <= U'9') return Clase::digito;
     if (c == U',' || c == U'.' || c == U'$' || c == U'/') return Clase::digito;  // the company of numbers
     if (unicode::is_upper(c)) return Clase::mayuscula;
@@ -260,7 +374,7 @@ std::string por_compania(const std::vector<std::string>& grupo, const std::map<C
 }
 
 struct Clave {
-    std::string fuente;
+    int fuente;  // index of the font in the document's fonts
     std::uint32_t glifo;
     bool operator<(const Clave& o) const { return std::tie(fuente, glifo) < std::tie(o.fuente, o.glifo); }
 };
@@ -297,67 +411,137 @@ std::map<char32_t, Dibujo> dibuja_caracteres(std::string_view programa, std::u32
 
 namespace {
 
-using Orden = std::vector<std::pair<double, std::string>>;
+// Distance to each character (its nearest reference) by the character's
+// index in caracteres_ref(), nearest first.
+using Orden = std::vector<std::pair<double, int>>;
 
-// Distance to each character (its nearest reference), nearest first.
-Orden distancias(const Dibujo& d) {
-    const Forma fd = suaviza(d);
-    const Bloques bd = bloques_de(fd);
+Medible medible(const Dibujo& d) {
+    Medible m{d, suaviza(d), {}, {}};
+    m.bloques = bloques_de(m.suave);
+    m.cuartos = cuartos_de(m.suave);
+    return m;
+}
+
+Orden distancias(const Medible& m) {
+    const Dibujo& d = m.dibujo;
     const auto& refs = referencias();
     const auto& nombres = caracteres_ref();
-    std::vector<double> mejor(nombres.size(), std::numeric_limits<double>::infinity());
-    for (const RefDibujo& r : refs) {
-        const double hasta = std::min(kCorte, mejor[r.id]);
-        mejor[r.id] = std::min(mejor[r.id], distancia(d, fd, bd, r, hasta));
+    // Each character's reference nearest by ink box is measured first, so
+    // that the others mostly stop at that distance. The result does not
+    // depend on the order: below kCorte a character's value is its exact
+    // nearest distance, and at or past it every reference is measured
+    // against kCorte alone. A reference whose ink box or 2 x 2 cells are
+    // already no nearer than a character's distance below kCorte cannot
+    // change it and is passed over.
+    thread_local std::vector<double> mejor, caja;
+    thread_local std::vector<std::size_t> primera;
+    mejor.assign(nombres.size(), std::numeric_limits<double>::infinity());
+    caja.resize(refs.size());
+    primera.assign(nombres.size(), refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const RefDibujo& r = refs[i];
+        caja[i] = geometria(d, r);
+        if (primera[r.id] == refs.size() || caja[i] < caja[primera[r.id]]) primera[r.id] = i;
+    }
+    for (std::size_t id = 0; id < nombres.size(); ++id)
+        if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const RefDibujo& r = refs[i];
+        if (i == primera[r.id]) continue;
+        double& suya = mejor[r.id];
+        if (suya < kCorte) {
+            if (caja[i] >= suya) continue;
+            const double margen = (suya - caja[i]) * kEscala;
+            if (static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado) >=
+                margen * margen)
+                continue;
+        }
+        suya = std::min(suya, distancia(m, r, std::min(kCorte, suya)));
     }
     Orden orden;
-    for (std::size_t i = 0; i < nombres.size(); ++i) orden.emplace_back(mejor[i], nombres[i]);
+    orden.reserve(nombres.size());
+    for (std::size_t i = 0; i < nombres.size(); ++i) orden.emplace_back(mejor[i], static_cast<int>(i));
     std::sort(orden.begin(), orden.end());
     return orden;
 }
 
-bool en_grupo(const std::u32string& g, const std::string& s) {
-    std::u32string cps = unicode::decode(s);
-    return cps.size() == 1 && g.find(cps[0]) != std::u32string::npos;
+// The index of a character in caracteres_ref(), or -1.
+int id_de(const std::string& caracter) {
+    const auto& nombres = caracteres_ref();
+    auto it = std::lower_bound(nombres.begin(), nombres.end(), caracter);
+    return it != nombres.end() && *it == caracter ? static_cast<int>(it - nombres.begin()) : -1;
 }
 
-// The choice among the characters not yet taken by another glyph of the font.
-Candidatos elige(const Orden& todos, const std::set<std::string>& tomados) {
+// The group (index in kGrupos) of each character of caracteres_ref(), or -1.
+const std::vector<int>& grupos_ref() {
+    static const std::vector<int> grupos = [] {
+        std::vector<int> out;
+        for (const std::string& n : caracteres_ref()) {
+            std::u32string cps = unicode::decode(n);
+            int g = -1;
+            for (std::size_t i = 0; i < kGrupos.size(); ++i)
+                if (cps.size() == 1 && kGrupos[i].find(cps[0]) != std::u32string::npos) g = static_cast<int>(i);
+            out.push_back(g);
+        }
+        return out;
+    }();
+    return grupos;
+}
+
+double distancia_en(const Orden& orden, int id) {
+    for (const auto& [dist, car] : orden)
+        if (car == id) return dist;
+    return std::numeric_limits<double>::infinity();
+}
+
+// The choice among the characters not yet taken by another glyph of the font
+// (`tomado` by character index; empty when none is). The order is walked only
+// as far as the thresholds can reach.
+Candidatos elige(const Orden& orden, const std::vector<char>& tomado) {
     Candidatos c;
-    std::vector<const std::pair<double, std::string>*> orden;
-    orden.reserve(todos.size());
-    for (const auto& e : todos)
-        if (!tomados.count(e.second)) orden.push_back(&e);
-    if (orden.size() < 2) return c;
-    c.mejor = orden[0]->second;
-    c.distancia = orden[0]->first;
-    c.segundo = orden[1]->second;
-    c.siguiente = orden[1]->first;
+    const auto& nombres = caracteres_ref();
+    const auto& grupos = grupos_ref();
+    auto libre = [&](const std::pair<double, int>& e) { return tomado.empty() || !tomado[e.second]; };
+    std::size_t i0 = orden.size(), i1 = orden.size();
+    for (std::size_t i = 0; i < orden.size(); ++i)
+        if (libre(orden[i])) {
+            if (i0 == orden.size()) {
+                i0 = i;
+            } else {
+                i1 = i;
+                break;
+            }
+        }
+    if (i1 == orden.size()) return c;
+    c.mejor = nombres[orden[i0].second];
+    c.distancia = orden[i0].first;
+    c.segundo = nombres[orden[i1].second];
+    c.siguiente = orden[i1].first;
     if (c.distancia > kMaxDistancia) return c;
     // A shape of a group with another member of the group close by is left
     // to the company even when it is nearer than the rest.
+    const int grupo = grupos[orden[i0].second];
     bool grupo_cerca = false;
-    for (const std::u32string& g : kGrupos)
-        if (en_grupo(g, c.mejor))
-            for (std::size_t i = 1; i < orden.size(); ++i)
-                if (en_grupo(g, orden[i]->second) && kRazonGrupo * orden[i]->first <= c.distancia) grupo_cerca = true;
+    if (grupo >= 0)
+        for (std::size_t i = i0 + 1; i < orden.size() && kRazonGrupo * orden[i].first <= c.distancia; ++i)
+            if (libre(orden[i]) && grupos[orden[i].second] == grupo) {
+                grupo_cerca = true;
+                break;
+            }
     if (!grupo_cerca && c.distancia <= kRazon * c.siguiente) {
         c.caracter = c.mejor;
         return c;
     }
-    for (const std::u32string& g : kGrupos) {
-        if (!en_grupo(g, c.mejor)) continue;
-        double fuera = std::numeric_limits<double>::infinity();
-        for (const auto* e : orden)
-            if (!en_grupo(g, e->second)) {
-                fuera = e->first;
-                break;
-            }
-        if (c.distancia > kRazon * fuera) return c;  // another shape is as close: unknown
-        for (const auto* e : orden)
-            if (en_grupo(g, e->second) && kRazon * e->first <= c.distancia) c.grupo.push_back(e->second);
-        return c;
-    }
+    if (grupo < 0) return c;
+    double fuera = std::numeric_limits<double>::infinity();
+    for (const auto& e : orden)
+        if (libre(e) && grupos[e.second] != grupo) {
+            fuera = e.first;
+            break;
+        }
+    if (c.distancia > kRazon * fuera) return c;  // another shape is as close: unknown
+    for (std::size_t i = 0; i < orden.size() && kRazon * orden[i].first <= c.distancia; ++i)
+        if (libre(orden[i]) && grupos[orden[i].second] == grupo) c.grupo.push_back(nombres[orden[i].second]);
     return c;
 }
 
@@ -369,108 +553,210 @@ Candidatos reconoce(const Dibujo& d) {
         c.caracter = c.mejor = " ";
         return c;
     }
-    return elige(distancias(d), {});
+    return elige(distancias(medible(d)), {});
 }
 
 std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>& paginas,
                                                         const TablaGlifos& glifos) {
-    // Glyph hashes of every font program, and the glyphs each font draws.
-    std::map<std::string, std::vector<std::string>> hashes;  // font name -> hash by glyph
-    std::map<std::string, const std::vector<std::uint8_t>*> programas;
-    std::map<std::string, std::set<std::uint32_t>> usados;
-    for (const PaginaMonex& p : paginas) {
+    // Every font program once: its glyph hashes, what the table says of each
+    // glyph, and the glyphs the document draws with it.
+    struct Fuente {
+        std::string nombre;
+        const std::vector<std::uint8_t>* programa = nullptr;
+        std::vector<std::string> hashes;               // by glyph
+        std::vector<const std::string*> de_la_tabla;  // by glyph: the table's character, or null
+        std::set<std::uint32_t> usados;
+    };
+    std::vector<Fuente> fuentes;
+    std::map<std::string, int, std::less<>> indice;
+    // Per page, per character: its font and glyph, or font -1 when it is no
+    // glyph of a known font.
+    std::vector<std::vector<Clave>> marcas(paginas.size());
+    for (std::size_t n = 0; n < paginas.size(); ++n) {
+        const PaginaMonex& p = paginas[n];
         if (!p.monex) continue;
         for (const pdf::EmbeddedFont& f : p.fuentes) {
-            if (hashes.count(f.name)) continue;
+            if (indice.count(f.name)) continue;
+            Fuente fuente;
+            fuente.nombre = f.name;
+            fuente.programa = &f.program;
             try {
-                hashes[f.name] = hashes_de_programa(
+                fuente.hashes = hashes_de_programa(
                     std::string_view(reinterpret_cast<const char*>(f.program.data()), f.program.size()));
             } catch (const std::exception&) {
-                hashes[f.name] = {};
+                fuente.hashes.clear();
             }
-            programas[f.name] = &f.program;
+            for (const std::string& h : fuente.hashes) fuente.de_la_tabla.push_back(glifos.busca(h));
+            indice.emplace(f.name, static_cast<int>(fuentes.size()));
+            fuentes.push_back(std::move(fuente));
         }
+        auto& m = marcas[n];
+        m.reserve(p.page.chars.size());
+        const std::string* ultima = nullptr;
+        int ultima_fuente = -1;
         for (const pdf::Char& c : p.page.chars) {
             long g = glifo_de(c.text);
-            if (g >= 0 && hashes.count(c.fontname)) usados[c.fontname].insert(static_cast<std::uint32_t>(g));
+            if (g < 0) {
+                m.push_back({-1, 0});
+                continue;
+            }
+            if (!ultima || *ultima != c.fontname) {
+                auto it = indice.find(c.fontname);
+                ultima = &c.fontname;
+                ultima_fuente = it == indice.end() ? -1 : it->second;
+            }
+            m.push_back({ultima_fuente, static_cast<std::uint32_t>(g)});
+            if (ultima_fuente >= 0) fuentes[ultima_fuente].usados.insert(static_cast<std::uint32_t>(g));
         }
     }
-
     // Outline recognition of the glyphs the table does not know. Within one
     // font each character has one glyph, so a character is offered to the
     // glyph it fits most clearly first and is then no longer free for the
     // others; what a font's own glyphs share (weight, proportions) thus
-    // weighs on every glyph alike.
+    // weighs on every glyph alike. Each glyph is drawn and measured once for
+    // the whole document.
     std::map<Clave, std::string> asignado;             // by outline alone
     std::map<Clave, std::vector<std::string>> dudosos;  // left to the company
     std::map<Clave, Orden> ordenes_de;
-    for (const auto& [fuente, gids] : usados) {
-        const auto& hs = hashes[fuente];
-        std::set<std::string> tomados;
-        for (const std::string& h : hs)
-            if (const std::string* t = glifos.busca(h)) tomados.insert(*t);
+    for (int f = 0; f < static_cast<int>(fuentes.size()); ++f) {
+        const Fuente& fuente = fuentes[f];
+        if (fuente.usados.empty()) continue;
+        const auto& hs = fuente.hashes;
+        std::vector<char> tomado(caracteres_ref().size(), 0);
+        for (const std::string* t : fuente.de_la_tabla)
+            if (t)
+                if (int id = id_de(*t); id >= 0) tomado[id] = 1;
         std::vector<std::uint32_t> faltan;
-        for (std::uint32_t g : gids)
-            if (g < hs.size() && !glifos.busca(hs[g])) faltan.push_back(g);
+        for (std::uint32_t g : fuente.usados)
+            if (g < hs.size() && !fuente.de_la_tabla[g]) faltan.push_back(g);
         if (faltan.empty()) continue;
-        const auto* prog = programas[fuente];
+        const auto* prog = fuente.programa;
         auto dibujos = dibuja_glifos(std::string_view(reinterpret_cast<const char*>(prog->data()), prog->size()), faltan);
         std::map<std::uint32_t, Orden> ordenes;
+        std::vector<std::pair<std::uint32_t, Medible>> medibles;  // by glyph, in order
+        medibles.reserve(dibujos.size());
         for (const auto& [g, d] : dibujos) {
             if (d.vacio) {
-                asignado[{fuente, g}] = " ";
+                asignado[{f, g}] = " ";
                 continue;
             }
-            ordenes.emplace(g, distancias(d));
-            ordenes_de[{fuente, g}] = ordenes.at(g);
+            medibles.emplace_back(g, medible(d));
+            ordenes.emplace(g, distancias(medibles.back().second));
+            ordenes_de[{f, g}] = ordenes.at(g);
         }
+        // Twins: glyphs of the font drawn all but alike (the "I" and "l" of
+        // many sans faces are one stroke) cannot be told apart by their
+        // outlines: they take no character by outline alone; a group shape
+        // is left to its company, anything else stays unknown.
+        std::set<std::uint32_t> gemelos;
+        {
+            std::vector<RefDibujo> como_ref(medibles.size());
+            for (std::size_t i = 0; i < medibles.size(); ++i) {
+                const Medible& m = medibles[i].second;
+                RefDibujo& r = como_ref[i];
+                r.id = -1;
+                r.y0 = m.dibujo.y0, r.y1 = m.dibujo.y1, r.ancho = m.dibujo.x1 - m.dibujo.x0;
+                r.suave = m.suave;
+                r.bloques = m.bloques;
+                r.cuartos = m.cuartos;
+            }
+            for (std::size_t i = 0; i < medibles.size(); ++i)
+                for (std::size_t j = i + 1; j < medibles.size(); ++j)
+                    if (distancia(medibles[i].second, como_ref[j], kGemelos) < kGemelos) {
+                        gemelos.insert(medibles[i].first);
+                        gemelos.insert(medibles[j].first);
+                    }
+        }
+        std::map<std::uint32_t, Candidatos> elecciones;
+        for (const auto& [g, orden] : ordenes) elecciones[g] = elige(orden, tomado);
+        for (std::uint32_t g : gemelos) elecciones.erase(g);
         for (;;) {
             std::optional<std::uint32_t> elegido;
-            Candidatos mejor;
+            const Candidatos* mejor = nullptr;
             double razon = 2;
-            for (const auto& [g, orden] : ordenes) {
-                Candidatos c = elige(orden, tomados);
+            for (const auto& [g, c] : elecciones) {
                 if (c.caracter.empty()) continue;
                 double r = c.siguiente > 0 ? c.distancia / c.siguiente : 0;
-                if (!elegido || r < razon) elegido = g, mejor = c, razon = r;
+                if (!elegido || r < razon) elegido = g, mejor = &c, razon = r;
             }
             if (!elegido) break;
-            asignado[{fuente, *elegido}] = mejor.caracter;
-            tomados.insert(mejor.caracter);
+            const std::string caracter = mejor->caracter;
+            asignado[{f, *elegido}] = caracter;
+            const int id = id_de(caracter);
+            if (id >= 0) tomado[id] = 1;
             ordenes.erase(*elegido);
+            elecciones.erase(*elegido);
+            if (id < 0) continue;
+            for (auto& [g, c] : elecciones) c = elige(ordenes.at(g), tomado);
         }
-        for (const auto& [g, orden] : ordenes) {
-            Candidatos c = elige(orden, tomados);
-            if (!c.grupo.empty()) dudosos[{fuente, g}] = c.grupo;
+        for (const auto& [g, c] : elecciones)
+            if (!c.grupo.empty()) dudosos[{f, g}] = c.grupo;
+        for (std::uint32_t g : gemelos) {
+            const Orden& orden = ordenes.at(g);
+            const int grupo = grupos_ref()[orden.front().second];
+            if (grupo < 0) continue;
+            std::vector<std::string> miembros;
+            for (const auto& [dist, id] : orden)
+                if (grupos_ref()[id] == grupo && !tomado[id]) miembros.push_back(caracteres_ref()[id]);
+            if (!miembros.empty()) dudosos[{f, g}] = miembros;
         }
     }
 
-    // The company each doubtful glyph keeps across the document.
-    auto caracter_de = [&](const pdf::Char& c) -> std::string {
-        long g = glifo_de(c.text);
-        if (g < 0 || !hashes.count(c.fontname)) return c.text;
-        const auto& hs = hashes[c.fontname];
-        if (static_cast<std::size_t>(g) < hs.size())
-            if (const std::string* t = glifos.busca(hs[g])) return *t;
-        auto it = asignado.find({c.fontname, static_cast<std::uint32_t>(g)});
-        return it == asignado.end() ? std::string() : it->second;
-    };
-    if (!dudosos.empty()) {
-        std::map<Clave, std::map<Clase, int>> compania;
-        for (const PaginaMonex& p : paginas) {
-            if (!p.monex) continue;
-            const auto& cs = p.page.chars;
-            for (std::size_t i = 0; i < cs.size(); ++i) {
-                long g = glifo_de(cs[i].text);
-                if (g < 0) continue;
-                Clave k{cs[i].fontname, static_cast<std::uint32_t>(g)};
-                if (!dudosos.count(k)) continue;
-                auto& cuenta = compania[k];
-                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++cuenta[clase_de(caracter_de(cs[i - 1]))];
-                if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1])) ++cuenta[clase_de(caracter_de(cs[i + 1]))];
+    // The class of what each glyph of each font stands for as far as known
+    // now (the table's or the outline's character; "other" when unknown),
+    // and of a page character: its glyph's, or its own text's when it is no
+    // glyph of a known font.
+    std::vector<std::vector<Clase>> clases(fuentes.size());
+    auto clasifica = [&] {
+        for (std::size_t f = 0; f < fuentes.size(); ++f) {
+            auto& c = clases[f];
+            c.assign(fuentes[f].hashes.size(), Clase::otra);
+            for (std::size_t g = 0; g < c.size(); ++g) {
+                if (const std::string* t = fuentes[f].de_la_tabla[g]) {
+                    c[g] = clase_de(*t);
+                } else {
+                    auto it = asignado.find({static_cast<int>(f), static_cast<std::uint32_t>(g)});
+                    if (it != asignado.end()) c[g] = clase_de(it->second);
+                }
             }
         }
-        std::map<std::pair<std::string, std::string>, std::vector<Clave>> por_caracter;
+    };
+    auto clase_en = [&](const pdf::Char& c, const Clave& k) {
+        if (k.fuente < 0) return clase_de(c.text);
+        const auto& cf = clases[k.fuente];
+        return k.glifo < cf.size() ? cf[k.glifo] : Clase::otra;
+    };
+    // Per font, per glyph: a flag, sized to the font's glyphs.
+    auto marcas_de = [&](auto&& marcado) {
+        std::vector<std::vector<char>> out(fuentes.size());
+        for (std::size_t f = 0; f < fuentes.size(); ++f) {
+            out[f].assign(fuentes[f].hashes.size(), 0);
+            for (std::size_t g = 0; g < out[f].size(); ++g)
+                out[f][g] = marcado(Clave{static_cast<int>(f), static_cast<std::uint32_t>(g)}) ? 1 : 0;
+        }
+        return out;
+    };
+    auto marcado = [](const std::vector<std::vector<char>>& m, const Clave& k) {
+        return k.fuente >= 0 && k.glifo < m[k.fuente].size() && m[k.fuente][k.glifo];
+    };
+
+    // The company each doubtful glyph keeps across the document.
+    if (!dudosos.empty()) {
+        clasifica();
+        const auto es_dudoso = marcas_de([&](const Clave& k) { return dudosos.count(k) > 0; });
+        std::map<Clave, std::map<Clase, int>> compania;
+        for (std::size_t n = 0; n < paginas.size(); ++n) {
+            if (!paginas[n].monex) continue;
+            const auto& cs = paginas[n].page.chars;
+            const auto& m = marcas[n];
+            for (std::size_t i = 0; i < cs.size(); ++i) {
+                if (!marcado(es_dudoso, m[i])) continue;
+                auto& cuenta = compania[m[i]];
+                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++cuenta[clase_en(cs[i - 1], m[i - 1])];
+                if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1])) ++cuenta[clase_en(cs[i + 1], m[i + 1])];
+            }
+        }
+        std::map<std::pair<int, std::string>, std::vector<Clave>> por_caracter;
         for (const auto& [k, grupo] : dudosos) {
             std::string c = por_compania(grupo, compania[k]);
             if (!c.empty()) por_caracter[{k.fuente, c}].push_back(k);
@@ -484,54 +770,68 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // One glyph is one character everywhere, so its company across the
     // document checks what the outline said: a letter that lives among
     // numbers gives way to the nearest free digit of its outline (or "?"), a
-    // digit that lives among letters and a capital that lives inside words of
-    // small letters give way to "?" or to their small letter.
+    // digit that lives among letters gives way to "?", a capital that lives
+    // inside words of small letters and a small letter that lives inside
+    // words of capitals give way to their other case (when free and near
+    // enough) or to "?".
+    struct Vecinos {
+        std::array<int, 4> lados{};  // by Clase
+        int ocurrencias = 0, entre_minusculas = 0, entre_mayusculas = 0;
+        int de(Clase c) const { return lados[static_cast<int>(c)]; }
+    };
+    std::map<Clave, Vecinos> compania;
     {
-        struct Vecinos {
-            std::map<Clase, int> lados;
-            int ocurrencias = 0, entre_minusculas = 0;
-        };
-        std::map<Clave, Vecinos> compania;
-        for (const PaginaMonex& p : paginas) {
-            if (!p.monex) continue;
-            const auto& cs = p.page.chars;
+        clasifica();
+        const auto leido = marcas_de([&](const Clave& k) { return asignado.count(k) || ordenes_de.count(k); });
+        std::vector<std::vector<Vecinos>> vecinos(fuentes.size());
+        for (std::size_t f = 0; f < fuentes.size(); ++f) vecinos[f].resize(fuentes[f].hashes.size());
+        for (std::size_t n = 0; n < paginas.size(); ++n) {
+            if (!paginas[n].monex) continue;
+            const auto& cs = paginas[n].page.chars;
+            const auto& m = marcas[n];
             for (std::size_t i = 0; i < cs.size(); ++i) {
-                long g = glifo_de(cs[i].text);
-                if (g < 0) continue;
-                Clave k{cs[i].fontname, static_cast<std::uint32_t>(g)};
-                if (!asignado.count(k) && !ordenes_de.count(k)) continue;
-                Vecinos& v = compania[k];
+                const Clave& k = m[i];
+                if (!marcado(leido, k)) continue;
+                Vecinos& v = vecinos[k.fuente][k.glifo];
                 ++v.ocurrencias;
                 Clase antes = Clase::otra, despues = Clase::otra;
-                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++v.lados[antes = clase_de(caracter_de(cs[i - 1]))];
+                if (i > 0 && contiguos(cs[i - 1], cs[i])) ++v.lados[static_cast<int>(antes = clase_en(cs[i - 1], m[i - 1]))];
                 if (i + 1 < cs.size() && contiguos(cs[i], cs[i + 1]))
-                    ++v.lados[despues = clase_de(caracter_de(cs[i + 1]))];
+                    ++v.lados[static_cast<int>(despues = clase_en(cs[i + 1], m[i + 1]))];
                 if (antes == Clase::minuscula && despues == Clase::minuscula) ++v.entre_minusculas;
+                if (antes == Clase::mayuscula && despues == Clase::mayuscula) ++v.entre_mayusculas;
             }
         }
+        for (std::size_t f = 0; f < fuentes.size(); ++f)
+            for (std::size_t g = 0; g < vecinos[f].size(); ++g)
+                if (vecinos[f][g].ocurrencias > 0)
+                    compania.emplace(Clave{static_cast<int>(f), static_cast<std::uint32_t>(g)}, vecinos[f][g]);
         auto libre = [&](const Clave& k, const std::string& c) {
             for (const auto& [k2, c2] : asignado)
                 if (k2.fuente == k.fuente && k2.glifo != k.glifo && c2 == c) return false;
-            for (const std::string& h : hashes[k.fuente])
-                if (const std::string* t = glifos.busca(h); t && *t == c) return false;
+            for (const std::string* t : fuentes[k.fuente].de_la_tabla)
+                if (t && *t == c) return false;
             return true;
         };
         auto distancia_a = [&](const Clave& k, const std::string& c) {
-            for (const auto& [dist, car] : ordenes_de[k])
-                if (car == c) return dist;
-            return std::numeric_limits<double>::infinity();
+            return distancia_en(ordenes_de[k], id_de(c));
+        };
+        const auto& nombres = caracteres_ref();
+        auto es_digito_id = [&](int id) {
+            const std::string& c = nombres[id];
+            return c.size() == 1 && c[0] >= '0' && c[0] <= '9';
         };
         for (auto& [k, v] : compania) {
             if (!asignado.count(k)) {
                 // Unknown to the outline alone: among numbers, the nearest
                 // free digit when it is near enough.
-                const int digitos = v.lados[Clase::digito];
-                const int letras = v.lados[Clase::mayuscula] + v.lados[Clase::minuscula];
+                const int digitos = v.de(Clase::digito);
+                const int letras = v.de(Clase::mayuscula) + v.de(Clase::minuscula);
                 const Orden& orden = ordenes_de[k];
                 if (orden.empty() || digitos == 0 || digitos < 2 * letras) continue;
-                for (const auto& [dist, c] : orden)
-                    if (c.size() == 1 && c[0] >= '0' && c[0] <= '9' && libre(k, c)) {
-                        if (dist <= kMaxDistancia && kRazonDigito * dist <= orden.front().first) asignado[k] = c;
+                for (const auto& [dist, id] : orden)
+                    if (es_digito_id(id) && libre(k, nombres[id])) {
+                        if (dist <= kMaxDistancia && kRazonDigito * dist <= orden.front().first) asignado[k] = nombres[id];
                         break;
                     }
                 continue;
@@ -540,14 +840,14 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             const Clase clase = clase_de(actual);
             const bool es_digito = actual.size() == 1 && actual[0] >= '0' && actual[0] <= '9';
             const bool es_letra = clase == Clase::mayuscula || clase == Clase::minuscula;
-            const int digitos = v.lados[Clase::digito];
-            const int letras = v.lados[Clase::mayuscula] + v.lados[Clase::minuscula];
+            const int digitos = v.de(Clase::digito);
+            const int letras = v.de(Clase::mayuscula) + v.de(Clase::minuscula);
             const double propia = distancia_a(k, actual);
             if (es_letra && digitos > 0 && digitos >= 2 * letras) {
                 std::string digito;
-                for (const auto& [dist, c] : ordenes_de[k])
-                    if (c.size() == 1 && c[0] >= '0' && c[0] <= '9' && libre(k, c)) {
-                        if (kRazonDigito * dist <= propia) digito = c;
+                for (const auto& [dist, id] : ordenes_de[k])
+                    if (es_digito_id(id) && libre(k, nombres[id])) {
+                        if (kRazonDigito * dist <= propia) digito = nombres[id];
                         break;
                     }
                 if (digito.empty()) asignado.erase(k);
@@ -560,6 +860,56 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                     asignado[k] = minuscula;
                 else
                     asignado.erase(k);
+            } else if (clase == Clase::minuscula && v.ocurrencias > 0 && 3 * v.entre_mayusculas >= 2 * v.ocurrencias) {
+                std::string mayuscula = unicode::upper(actual);
+                if (mayuscula != actual && libre(k, mayuscula) && kRazonDigito * distancia_a(k, mayuscula) <= propia)
+                    asignado[k] = mayuscula;
+                else
+                    asignado.erase(k);
+            }
+        }
+    }
+
+    // A reading is refused when a glyph of the same font that stays unknown
+    // is clearly nearer to that character, has it among its own near readings
+    // and keeps a company that does not rule it out: that glyph may well be
+    // the character, and then the reading would be wrong. ("T" in geometric
+    // faces otherwise took the "I" of an "I" the company could not tell from
+    // "l".) Refusing one reading may leave another glyph unknown: repeated
+    // until nothing changes.
+    for (bool cambia = true; cambia;) {
+        cambia = false;
+        for (auto it = asignado.begin(); it != asignado.end();) {
+            const auto propio = ordenes_de.find(it->first);
+            const int id = id_de(it->second);
+            const double propia = propio == ordenes_de.end() ? std::numeric_limits<double>::infinity()
+                                                              : distancia_en(propio->second, id);
+            bool dudoso = false;
+            if (propio != ordenes_de.end())
+                for (const auto& [k, orden] : ordenes_de) {
+                    if (k.fuente != it->first.fuente || asignado.count(k)) continue;
+                    if (orden.empty()) continue;
+                    // A glyph whose company rules the character out is no rival.
+                    if (auto v = compania.find(k); v != compania.end()) {
+                        const int digitos = v->second.de(Clase::digito);
+                        const int letras = v->second.de(Clase::mayuscula) + v->second.de(Clase::minuscula);
+                        const Clase clase = clase_de(it->second);
+                        if (clase == Clase::digito && letras > 0 && letras >= 2 * digitos) continue;
+                        if ((clase == Clase::mayuscula || clase == Clase::minuscula) && digitos > 0 && digitos >= 2 * letras)
+                            continue;
+                    }
+                    for (const auto& [dist, car] : orden)
+                        if (car == id) {
+                            if (dist <= kRazon * propia && kRazonGrupo * dist <= orden.front().first) dudoso = true;
+                            break;
+                        }
+                    if (dudoso) break;
+                }
+            if (dudoso) {
+                it = asignado.erase(it);
+                cambia = true;
+            } else {
+                ++it;
             }
         }
     }
@@ -568,12 +918,39 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     TablaGlifos tabla = glifos;
     std::map<std::string, std::string> reconocidos;
     for (const auto& [k, c] : asignado) {
-        const std::string& h = hashes[k.fuente][k.glifo];
+        const std::string& h = fuentes[k.fuente].hashes[k.glifo];
         tabla.agrega(h, c);
         reconocidos.emplace(h, c);
     }
-    for (PaginaMonex& p : paginas)
-        if (p.monex) decodifica_pagina(p.page, p.fuentes, tabla);
+    // Every page rewritten with the glyph-index tables of its fonts, built
+    // once per font program (a page whose font of the same name carries
+    // other bytes gets its own).
+    std::vector<TablaGid> por_fuente(fuentes.size());
+    for (std::size_t f = 0; f < fuentes.size(); ++f)
+        for (std::size_t g = 0; g < fuentes[f].hashes.size(); ++g)
+            if (const std::string* c = tabla.busca(fuentes[f].hashes[g]))
+                por_fuente[f].emplace(static_cast<std::uint32_t>(g), *c);
+    for (PaginaMonex& p : paginas) {
+        if (!p.monex) continue;
+        std::vector<TablaGid> propias(p.fuentes.size());
+        std::vector<std::pair<std::string_view, const TablaGid*>> tablas;
+        for (std::size_t i = 0; i < p.fuentes.size(); ++i) {
+            const pdf::EmbeddedFont& f = p.fuentes[i];
+            auto it = indice.find(f.name);
+            if (it != indice.end() && *fuentes[it->second].programa == f.program) {
+                tablas.emplace_back(f.name, &por_fuente[it->second]);
+                continue;
+            }
+            try {
+                propias[i] = _tabla_gid(
+                    std::string_view(reinterpret_cast<const char*>(f.program.data()), f.program.size()), tabla);
+            } catch (const std::exception&) {
+                propias[i].clear();
+            }
+            tablas.emplace_back(f.name, &propias[i]);
+        }
+        decodifica_pagina(p.page, tablas);
+    }
     return reconocidos;
 }
 

@@ -3,6 +3,7 @@
 #include "parsers/monex_texto.h"
 
 #include <openssl/evp.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 
@@ -22,11 +23,15 @@ std::string_view como_texto(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The single code point of a text, or 0 when it has not exactly one.
+// The single code point of a text, or 0 when it has not exactly one (a lone
+// byte that is no character counts as U+FFFD, as unicode::decode reads it).
 char32_t unico(const std::string& texto) {
     if (texto.empty() || texto.size() > 4) return 0;
-    std::u32string cps = unicode::decode(texto);
-    return cps.size() == 1 ? cps[0] : 0;
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(texto.data()),
+                                    static_cast<utf8proc_ssize_t>(texto.size()), &cp);
+    if (n <= 0) return texto.size() == 1 ? char32_t(0xFFFD) : 0;
+    return static_cast<std::size_t>(n) == texto.size() ? static_cast<char32_t>(cp) : 0;
 }
 
 }  // namespace
@@ -99,32 +104,45 @@ long glifo_de(const std::string& texto) {
 }
 
 void decodifica_pagina(pdf::Page& page, const std::vector<pdf::EmbeddedFont>& fuentes, const TablaGlifos& glifos) {
-    std::vector<std::pair<std::string, TablaGid>> tablas;
+    std::vector<TablaGid> propias;
+    propias.reserve(fuentes.size());
     for (const pdf::EmbeddedFont& f : fuentes) {
-        TablaGid tabla;
         try {
-            tabla = _tabla_gid(como_texto(f.program), glifos);
+            propias.push_back(_tabla_gid(como_texto(f.program), glifos));
         } catch (const std::exception&) {
-            tabla.clear();
+            propias.emplace_back();
         }
-        tablas.emplace_back(f.name, std::move(tabla));
     }
+    std::vector<std::pair<std::string_view, const TablaGid*>> tablas;
+    for (std::size_t i = 0; i < fuentes.size(); ++i) tablas.emplace_back(fuentes[i].name, &propias[i]);
+    decodifica_pagina(page, tablas);
+}
+
+void decodifica_pagina(pdf::Page& page, const std::vector<std::pair<std::string_view, const TablaGid*>>& tablas) {
     const TablaGid* primera = nullptr;
     for (const auto& [nombre, tabla] : tablas)
-        if (!tabla.empty()) {
-            primera = &tabla;
+        if (!tabla->empty()) {
+            primera = tabla;
             break;
         }
+    const std::string* ultima_fuente = nullptr;  // the font of the character before, and its table
+    const TablaGid* ultima_tabla = nullptr;
     for (pdf::Char& c : page.chars) {
         long g = glifo_de(c.text);
         if (g < 0) continue;
         const TablaGid* tabla = nullptr;
-        for (const auto& [nombre, t] : tablas)
-            if (nombre == c.fontname) {
-                tabla = &t;
-                break;
-            }
-        if (!tabla || tabla->empty()) tabla = primera;
+        if (ultima_fuente && *ultima_fuente == c.fontname) {
+            tabla = ultima_tabla;
+        } else {
+            for (const auto& [nombre, t] : tablas)
+                if (nombre == c.fontname) {
+                    tabla = t;
+                    break;
+                }
+            if (!tabla || tabla->empty()) tabla = primera;
+            ultima_fuente = &c.fontname;
+            ultima_tabla = tabla;
+        }
         const std::string* caracter = nullptr;
         if (tabla) {
             auto it = tabla->find(static_cast<std::uint32_t>(g));

@@ -51,6 +51,9 @@ long glifo_de(const std::string& texto);
 // when no table has the glyph.
 void decodifica_pagina(pdf::Page& page, const std::vector<pdf::EmbeddedFont>& fuentes,
                        const TablaGlifos& glifos);
+// The same with the tables of the page's fonts already built (by font name,
+// in the page's order; each table outlives the call).
+void decodifica_pagina(pdf::Page& page, const std::vector<std::pair<std::string_view, const TablaGid*>>& tablas);
 // The same with the page's own fonts and the glyph table as it is now.
 void decodifica_pagina(pdf::Document& doc, pdf::Page& page);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/errors.h"
 #include "pdf/glyphs.h"
@@ -68,13 +69,17 @@ std::vector<std::uint8_t> bytes_of(fz_context* ctx, fz_buffer* buf) {
     return std::vector<std::uint8_t>(data, data + len);
 }
 
-// The CFF program of a composite font, or null. Throws MuPDF errors.
-fz_buffer* composite_program(fz_context* ctx, pdf_obj* font) {
+// The CFF program stream of a composite font, or null.
+pdf_obj* composite_program_stream(fz_context* ctx, pdf_obj* font) {
     pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
     if (!descendant) return nullptr;
     pdf_obj* file = pdf_dict_get(ctx, pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile3));
-    return pdf_is_stream(ctx, file) ? pdf_load_stream(ctx, file) : nullptr;
+    return pdf_is_stream(ctx, file) ? file : nullptr;
 }
+
+// Composite font programs already read, by the object number of their stream
+// (pages usually share one font: its stream is decompressed once).
+using ProgramCache = std::map<int, std::vector<std::uint8_t>>;
 
 std::string trimmed_name(const char* name) {
     std::string s = name ? name : "";
@@ -85,16 +90,27 @@ std::string trimmed_name(const char* name) {
 
 // Depth-first walk of a resource dictionary. Throws MuPDF errors; a buffer is
 // dropped before any C++ object is built from it.
-void walk_resources(fz_context* ctx, pdf_obj* res, std::vector<pdf_obj*>& visited, std::vector<EmbeddedFont>& out) {
+void walk_resources(fz_context* ctx, pdf_obj* res, std::vector<pdf_obj*>& visited, std::vector<EmbeddedFont>& out,
+                    ProgramCache& cache) {
     pdf_obj* fonts = pdf_dict_get(ctx, res, PDF_NAME(Font));
     for (int i = 0, n = pdf_dict_len(ctx, fonts); i < n; ++i) {
         pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
         const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
-        fz_buffer* buf = composite_program(ctx, font);
-        if (!buf) continue;
-        std::vector<std::uint8_t> program = bytes_of(ctx, buf);
-        fz_drop_buffer(ctx, buf);
-        out.push_back({trimmed_name(name), std::move(program)});
+        pdf_obj* stream = composite_program_stream(ctx, font);
+        if (!stream) continue;
+        const int number = pdf_to_num(ctx, stream);
+        auto cached = number > 0 ? cache.find(number) : cache.end();
+        if (cached == cache.end()) {
+            fz_buffer* buf = pdf_load_stream(ctx, stream);
+            std::vector<std::uint8_t> program = bytes_of(ctx, buf);
+            fz_drop_buffer(ctx, buf);
+            if (number <= 0) {
+                out.push_back({trimmed_name(name), std::move(program)});
+                continue;
+            }
+            cached = cache.emplace(number, std::move(program)).first;
+        }
+        out.push_back({trimmed_name(name), cached->second});
     }
     pdf_obj* xobjects = pdf_dict_get(ctx, res, PDF_NAME(XObject));
     for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
@@ -103,7 +119,7 @@ void walk_resources(fz_context* ctx, pdf_obj* res, std::vector<pdf_obj*>& visite
         pdf_obj* inner = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
         if (!pdf_is_dict(ctx, inner) || std::find(visited.begin(), visited.end(), inner) != visited.end()) continue;
         visited.push_back(inner);
-        walk_resources(ctx, inner, visited, out);
+        walk_resources(ctx, inner, visited, out, cache);
     }
 }
 
@@ -114,6 +130,7 @@ struct Document::Impl {
     pdf_document* doc = nullptr;
     OpenOptions options;
     detail::FontTable fonts;
+    ProgramCache programs;  // composite font programs read so far
     int pages = 0;
     std::size_t last_glyphs = 0;  // characters of the page read last, to size the next
 
@@ -208,7 +225,7 @@ std::vector<EmbeddedFont> Document::composite_font_programs(int number) {
     fz_var(message);
     fz_try(ctx) {
         pdf_obj* page = pdf_lookup_page_obj(ctx, impl_->doc, number - 1);
-        walk_resources(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), visited, found);
+        walk_resources(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), visited, found, impl_->programs);
     }
     fz_catch(ctx) message = fz_caught_message(ctx);
     if (message) throw PdfError("No se pudieron leer las fuentes de la página " + std::to_string(number) + ": " + message);

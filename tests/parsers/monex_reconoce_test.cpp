@@ -165,5 +165,58 @@ TEST(Reconoce, LaCompaniaDecideEntreFormasCasiIguales) {
     EXPECT_NE(texto.find("Folio 1111 11 111 lleve allí"), std::string::npos) << texto;
 }
 
+// A face drawn unlike the references may leave glyphs unknown, but no glyph
+// may be read as another character, which would corrupt the statement
+// silently where a "?" fails visibly. Geometric sans faces draw "T" as
+// narrow as an "I" with a bar (read "I" once, as the "I" itself stayed
+// unknown); in Century Schoolbook faces the "J" of a name in capitals fits
+// nothing well and, once "4" and "d" were taken, was read "á"; condensed
+// and bold sans faces draw "I" and "l" as one stroke (read swapped).
+struct SinErrores {
+    const char* tipografia;
+    const char* estilo;
+    unsigned orden;
+    int movimientos;
+    const char* titular;  // empty: the sample's own
+    const char* texto_extra;
+    const char* cliente;
+};
+
+constexpr const char* kSignos =
+    "Consulte: www.monex.com.mx | Atención 24/7 #1 & K-Q; \"aviso\" 'x' 5% * 2 + 3 @ k_w";
+
+class EnTipografiaLejana : public ::testing::TestWithParam<SinErrores> {};
+
+TEST_P(EnTipografiaLejana, NingunGlifoSeLeeComoOtroCaracter) {
+    const SinErrores& p = GetParam();
+    TempFolder dir;
+    SinTablas sin(dir.file("datos"));
+    MonexEstado e = fixtures::monex_de_muestra(typeface(p.tipografia, p.estilo), p.orden, p.movimientos,
+                                               {"Peso Mexicano", "Dólar Americano"});
+    if (*p.titular) e.titular = p.titular;
+    e.texto_extra = p.texto_extra;
+    e.cliente = p.cliente;
+    auto filas = fixtures::write_monex_statement(e, dir.file("g.pdf"));
+    pdf::Document doc = pdf::Document::open(dir.file("g.pdf"));
+    std::vector<PaginaMonex> paginas;
+    for (int n = 1; n <= doc.page_count(); ++n) paginas.push_back({doc.page(n), _cff_de_fuentes(doc, n), true});
+    auto reconocidos = decodifica_documento(paginas, TablaGlifos{});
+    EXPECT_GT(reconocidos.size(), filas.size() / 2);
+    for (const auto& [h, c] : reconocidos) EXPECT_EQ(c, filas.at(h)) << "hash " << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, EnTipografiaLejana,
+    ::testing::Values(
+        SinErrores{"adventor", "regular", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"adventor", "regular", 35, 20, "TRANSPORTES TITAN DEL ISTMO SA", "Tel. 55 1234 5678 Ext. 17", ""},
+        SinErrores{"adventor", "regular", 36, 12, "IMPORTADORA TOLUCA SA DE CV", "", ""},
+        SinErrores{"schola", "regular", 5, 24, "", "", "7654321"},
+        SinErrores{"heroscn", "regular", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"heros", "bold", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""}),
+    [](const auto& info) {
+        return std::string(info.param.tipografia) + info.param.estilo + std::to_string(info.param.orden);
+    });
+
 }  // namespace
 }  // namespace quelmora::monex
