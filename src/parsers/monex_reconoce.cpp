@@ -968,22 +968,30 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // "6" than their own "6", which was then read "5".) Shapes of one group
     // are told apart by their company, not by their outlines.
     {
-        std::map<Clave, std::vector<double>> lejania;  // by character index
+        struct Leida {
+            Clave clave;
+            int id;                   // the character read
+            std::vector<double> a;    // distance to each character, by index
+        };
+        std::vector<Leida> leidas;  // in the order of the keys: by font
         for (const auto& [k, c] : asignado) {
             auto o = ordenes_de.find(k);
-            if (o == ordenes_de.end() || id_de(c) < 0) continue;
-            auto& l = lejania[k];
-            l.assign(caracteres_ref().size(), std::numeric_limits<double>::infinity());
-            for (const auto& [dist, id] : o->second) l[id] = dist;
+            const int id = id_de(c);
+            if (o == ordenes_de.end() || id < 0) continue;
+            Leida l{k, id, std::vector<double>(caracteres_ref().size(), std::numeric_limits<double>::infinity())};
+            for (const auto& [dist, car] : o->second) l.a[car] = dist;
+            leidas.push_back(std::move(l));
         }
-        std::set<Clave> cruzados;
-        for (auto a = lejania.begin(); a != lejania.end(); ++a)
-            for (auto b = std::next(a); b != lejania.end() && b->first.fuente == a->first.fuente; ++b) {
-                const int ca = id_de(asignado.at(a->first)), cb = id_de(asignado.at(b->first));
-                if (ca == cb || (grupos_ref()[ca] >= 0 && grupos_ref()[ca] == grupos_ref()[cb])) continue;
-                if (a->second[cb] + b->second[ca] < a->second[ca] + b->second[cb]) {
-                    cruzados.insert(a->first);
-                    cruzados.insert(b->first);
+        const auto& grupos = grupos_ref();
+        std::vector<Clave> cruzados;
+        for (std::size_t i = 0; i < leidas.size(); ++i)
+            for (std::size_t j = i + 1; j < leidas.size() && leidas[j].clave.fuente == leidas[i].clave.fuente; ++j) {
+                const Leida& a = leidas[i];
+                const Leida& b = leidas[j];
+                if (a.id == b.id || (grupos[a.id] >= 0 && grupos[a.id] == grupos[b.id])) continue;
+                if (a.a[b.id] + b.a[a.id] < a.a[a.id] + b.a[b.id]) {
+                    cruzados.push_back(a.clave);
+                    cruzados.push_back(b.clave);
                 }
             }
         for (const Clave& k : cruzados) asignado.erase(k);
