@@ -260,7 +260,75 @@ double distancia(const Medible& m, const RefDibujo& r, double hasta) {
     return std::sqrt(static_cast<double>(suma) / (kLado * kLado)) / kEscala + geo;
 }
 
+// What a character draws apart from its body (rows with no ink between):
+// nothing, a dot ("i", ":"), an acute ("í", "É") or a tilde ("ñ").
+enum class Marca { ninguna, punto, aguda, tilde };
+
+Marca marca_de(const std::string& caracter) {
+    static const std::map<std::string, Marca> marcas = {
+        {"i", Marca::punto},  {"j", Marca::punto},  {":", Marca::punto},  {";", Marca::punto},
+        {"á", Marca::aguda},  {"é", Marca::aguda},  {"í", Marca::aguda},  {"ó", Marca::aguda},
+        {"ú", Marca::aguda},  {"É", Marca::aguda},  {"Ó", Marca::aguda},  {"ñ", Marca::tilde}};
+    auto it = marcas.find(caracter);
+    return it == marcas.end() ? Marca::ninguna : it->second;
+}
+
+// An acute leans about as far as it is high (0.6 to 1 of its band's height
+// measured on 22 faces), a dot stands upright (0.2 at most in slanted faces).
+constexpr double kInclinacionAguda = 0.4;
+
+// Whether a drawing can stand for a character whose mark is `m`: a glyph
+// drawn in one piece from top to bottom has no dot or accent set apart, a
+// glyph in pieces has one, and its top piece leans as an acute or stands as
+// a dot. ("l" and "í", "i" and "í" are otherwise near in slanted faces.)
+bool compatible(const Dibujo& d, Marca m) {
+    if (m == Marca::ninguna) return d.bandas < 2;
+    if (d.bandas < 2) return false;
+    if (m == Marca::punto) return d.inclinacion < kInclinacionAguda;
+    if (m == Marca::aguda) return d.inclinacion >= kInclinacionAguda;
+    return true;
+}
+
 // ---- Drawing --------------------------------------------------------------------
+
+// The bands of rows with ink of a drawing `lado` pixels square (row 0 at the
+// top) and the lean of the top band, into `d`.
+void bandas_de(const unsigned char* pixeles, int lado, Dibujo& d) {
+    constexpr unsigned char kTinta = 128;  // a pixel at least half covered
+    std::vector<char> con_tinta(static_cast<std::size_t>(lado), 0);
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x)
+            if (pixeles[static_cast<std::size_t>(y) * lado + x] >= kTinta) {
+                con_tinta[y] = 1;
+                break;
+            }
+    int bandas = 0, arriba0 = -1, arriba1 = -1;
+    for (int y = 0; y < lado; ++y)
+        if (con_tinta[y] && (y == 0 || !con_tinta[y - 1])) {
+            ++bandas;
+            if (arriba0 < 0) {
+                arriba0 = y;
+                arriba1 = y;
+                while (arriba1 < lado && con_tinta[arriba1]) ++arriba1;
+            }
+        }
+    d.bandas = std::max(bandas, 1);
+    d.inclinacion = 0;
+    if (bandas < 2 || arriba1 - arriba0 < 2) return;
+    // Centre of the ink of the upper and of the lower half of the top band.
+    const int mitad = (arriba0 + arriba1) / 2;
+    auto centro = [&](int y0, int y1) {
+        double suma = 0, momento = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < lado; ++x) {
+                const double p = pixeles[static_cast<std::size_t>(y) * lado + x];
+                suma += p;
+                momento += p * x;
+            }
+        return suma > 0 ? momento / suma : 0.0;
+    };
+    d.inclinacion = (centro(arriba0, mitad) - centro(mitad, arriba1)) / ((arriba1 - arriba0) / 2.0);
+}
 
 class Cara {
 public:
@@ -316,6 +384,7 @@ public:
         bitmap.num_grays = 256;
         bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
         if (FT_Outline_Get_Bitmap(lib_, &outline, &bitmap)) return std::nullopt;
+        bandas_de(pixeles.data(), lado, d);
         for (int fy = 0; fy < kLado; ++fy)
             for (int fx = 0; fx < kLado; ++fx) {
                 int suma = 0;
@@ -422,6 +491,20 @@ Medible medible(const Dibujo& d) {
     return m;
 }
 
+// The distance given to a character the drawing cannot stand for: past
+// every threshold and past kCorte.
+constexpr double kFuera = 2 * kCorte;
+
+// The mark of each character of caracteres_ref().
+const std::vector<Marca>& marcas_ref() {
+    static const std::vector<Marca> marcas = [] {
+        std::vector<Marca> out;
+        for (const std::string& n : caracteres_ref()) out.push_back(marca_de(n));
+        return out;
+    }();
+    return marcas;
+}
+
 Orden distancias(const Medible& m) {
     const Dibujo& d = m.dibujo;
     const auto& refs = referencias();
@@ -438,8 +521,16 @@ Orden distancias(const Medible& m) {
     mejor.assign(nombres.size(), std::numeric_limits<double>::infinity());
     caja.resize(refs.size());
     primera.assign(nombres.size(), refs.size());
+    // A character whose dot or accent the drawing cannot have is out of
+    // reach, as far as any: it is not measured.
+    const auto& marcas = marcas_ref();
+    const std::array<char, 4> posible = {compatible(d, Marca::ninguna), compatible(d, Marca::punto),
+                                         compatible(d, Marca::aguda), compatible(d, Marca::tilde)};
+    for (std::size_t id = 0; id < nombres.size(); ++id)
+        if (!posible[static_cast<int>(marcas[id])]) mejor[id] = kFuera;
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
+        if (mejor[r.id] == kFuera) continue;
         caja[i] = geometria(d, r);
         if (primera[r.id] == refs.size() || caja[i] < caja[primera[r.id]]) primera[r.id] = i;
     }
@@ -447,7 +538,7 @@ Orden distancias(const Medible& m) {
         if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
     for (std::size_t i = 0; i < refs.size(); ++i) {
         const RefDibujo& r = refs[i];
-        if (i == primera[r.id]) continue;
+        if (i == primera[r.id] || mejor[r.id] == kFuera) continue;
         double& suya = mejor[r.id];
         if (suya < kCorte) {
             if (caja[i] >= suya) continue;
@@ -868,6 +959,42 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                     asignado.erase(k);
             }
         }
+    }
+
+    // Two readings of one font that the outlines would rather have the other
+    // way round (the two distances summed are smaller crossed) are both
+    // refused: one glyph took the other's character and the other was left
+    // the nearest free one. (The "5" of geometric bold faces is nearer to
+    // "6" than their own "6", which was then read "5".) Shapes of one group
+    // are told apart by their company, not by their outlines.
+    {
+        struct Leida {
+            Clave clave;
+            int id;                   // the character read
+            std::vector<double> a;    // distance to each character, by index
+        };
+        std::vector<Leida> leidas;  // in the order of the keys: by font
+        for (const auto& [k, c] : asignado) {
+            auto o = ordenes_de.find(k);
+            const int id = id_de(c);
+            if (o == ordenes_de.end() || id < 0) continue;
+            Leida l{k, id, std::vector<double>(caracteres_ref().size(), std::numeric_limits<double>::infinity())};
+            for (const auto& [dist, car] : o->second) l.a[car] = dist;
+            leidas.push_back(std::move(l));
+        }
+        const auto& grupos = grupos_ref();
+        std::vector<Clave> cruzados;
+        for (std::size_t i = 0; i < leidas.size(); ++i)
+            for (std::size_t j = i + 1; j < leidas.size() && leidas[j].clave.fuente == leidas[i].clave.fuente; ++j) {
+                const Leida& a = leidas[i];
+                const Leida& b = leidas[j];
+                if (a.id == b.id || (grupos[a.id] >= 0 && grupos[a.id] == grupos[b.id])) continue;
+                if (a.a[b.id] + b.a[a.id] < a.a[a.id] + b.a[b.id]) {
+                    cruzados.push_back(a.clave);
+                    cruzados.push_back(b.clave);
+                }
+            }
+        for (const Clave& k : cruzados) asignado.erase(k);
     }
 
     // A reading is refused when a glyph of the same font that stays unknown

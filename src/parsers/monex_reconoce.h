@@ -40,6 +40,13 @@ struct Dibujo {
     bool vacio = true;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::array<std::uint8_t, kLado * kLado> forma{};
+    // Bands of rows with ink, from the top, with no ink between them: 2 or
+    // more for a mark set apart above (the dot of "i", an accent) or below
+    // (the dots of ":"). `inclinacion` is how far the top band's upper half
+    // lies right of its lower half, in heights of the band: a dot stands
+    // upright (a slanted face leans it a little), an acute leans far.
+    int bandas = 1;
+    double inclinacion = 0;
 };
 
 // The drawings of a font program (CFF, OpenType or TrueType bytes), for the

@@ -144,6 +144,38 @@ TEST(Reconoce, UnGlifoVacioEsUnBlancoYLosCaracteresSeDibujan) {
     EXPECT_TRUE(dibujos.empty());
 }
 
+// A dot or an accent is drawn apart from the body of its letter: the rows
+// of ink show a gap, and the top piece of an acute leans far where a dot
+// stands upright (also in slanted faces), which tells "i" from "í" and "l"
+// from "í" however near their outlines are.
+TEST(Reconoce, LasMarcasSeparadasSeMidenAparte) {
+    struct Caso {
+        char32_t caracter;
+        bool partido;
+        bool aguda;
+    };
+    const Caso casos[] = {{U'i', true, false}, {U'j', true, false}, {U':', true, false}, {U';', true, false},
+                          {U'í', true, true},  {U'é', true, true},  {U'ó', true, true},  {U'Ó', true, true},
+                          {U'l', false, false}, {U'f', false, false}, {U'1', false, false}, {U'%', false, false},
+                          {U'"', false, false}, {U'5', false, false}};
+    for (const auto& [familia, estilo] : {std::pair{"heros", "regular"}, std::pair{"heros", "italic"},
+                                          std::pair{"pagella", "italic"}, std::pair{"adventor", "bold"},
+                                          std::pair{"termes", "bold"}}) {
+        std::ifstream in(typeface(familia, estilo), std::ios::binary);
+        const std::string programa((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u32string caracteres;
+        for (const Caso& c : casos) caracteres += c.caracter;
+        const auto dibujos = dibuja_caracteres(programa, caracteres);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(familia) + " " + estilo + " " + unicode::encode(c.caracter));
+            ASSERT_TRUE(dibujos.count(c.caracter));
+            const Dibujo& d = dibujos.at(c.caracter);
+            EXPECT_EQ(d.bandas >= 2, c.partido);
+            if (c.partido) EXPECT_EQ(d.inclinacion >= 0.4, c.aguda) << d.inclinacion;
+        }
+    }
+}
+
 // Near-identical shapes are settled by the company they keep: the same
 // vertical stroke reads "1" among digits, "I" among capitals, "l" among
 // small letters.
@@ -171,7 +203,10 @@ TEST(Reconoce, LaCompaniaDecideEntreFormasCasiIguales) {
 // narrow as an "I" with a bar (read "I" once, as the "I" itself stayed
 // unknown); in Century Schoolbook faces the "J" of a name in capitals fits
 // nothing well and, once "4" and "d" were taken, was read "á"; condensed
-// and bold sans faces draw "I" and "l" as one stroke (read swapped).
+// and bold sans faces draw "I" and "l" as one stroke (read swapped). The
+// "5" of geometric bold faces is nearer to "6" than their own "6" (read
+// swapped); in slanted faces "l" and "i" are near "í" ("l" read "í", "í"
+// read "f", "i" read "í").
 struct SinErrores {
     const char* tipografia;
     const char* estilo;
@@ -213,7 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
         SinErrores{"adventor", "regular", 36, 12, "IMPORTADORA TOLUCA SA DE CV", "", ""},
         SinErrores{"schola", "regular", 5, 24, "", "", "7654321"},
         SinErrores{"heroscn", "regular", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
-        SinErrores{"heros", "bold", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""}),
+        SinErrores{"heros", "bold", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"adventor", "bold", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"adventor", "bold", 5, 24, "", "", "7654321"},
+        SinErrores{"heros", "italic", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"heros", "italic", 5, 24, "", "", "7654321"},
+        SinErrores{"pagella", "italic", 11, 40, "QUIMICA WALKER Y ASOCIADOS SA DE CV", kSignos, ""},
+        SinErrores{"pagella", "italic", 5, 24, "", "", "7654321"}),
     [](const auto& info) {
         return std::string(info.param.tipografia) + info.param.estilo + std::to_string(info.param.orden);
     });
