@@ -36,26 +36,36 @@ const std::filesystem::path& carpeta() {
     return dir;
 }
 
-const std::map<std::string, std::string>& filas() {
-    static const std::map<std::string, std::string> f = [] {
-        auto e = fixtures::monex_de_muestra(testing::typeface("heros"), 4, 40);
-        auto rows = fixtures::write_monex_statement(e, (carpeta() / "monex.pdf").string());
-        e.helvetica = true;
-        fixtures::write_monex_statement(e, (carpeta() / "ordinario.pdf").string());
-        return rows;
-    }();
-    return f;
+// The statement with `movimientos` movements per currency, in both fonts; the
+// glyph rows of its Private Use font.
+const std::map<std::string, std::string>& filas(int movimientos) {
+    static std::map<int, std::map<std::string, std::string>> hechas;
+    auto it = hechas.find(movimientos);
+    if (it != hechas.end()) return it->second;
+    auto e = fixtures::monex_de_muestra(testing::typeface("heros"), 4, movimientos);
+    auto rows = fixtures::write_monex_statement(e, (carpeta() / ("monex-" + std::to_string(movimientos) + ".pdf")).string());
+    e.helvetica = true;
+    fixtures::write_monex_statement(e, (carpeta() / ("ordinario-" + std::to_string(movimientos) + ".pdf")).string());
+    return hechas.emplace(movimientos, std::move(rows)).first->second;
 }
 
-monex::TablaGlifos tabla_completa() {
+std::string pdf_de(const char* nombre, int movimientos) {
+    filas(movimientos);
+    return (carpeta() / (nombre + std::string("-") + std::to_string(movimientos) + ".pdf")).string();
+}
+
+monex::TablaGlifos tabla_completa(int movimientos) {
     monex::TablaGlifos t;
-    for (const auto& [h, c] : filas()) t.agrega(h, c);
+    for (const auto& [h, c] : filas(movimientos)) t.agrega(h, c);
     return t;
 }
 
+// 40 movements per currency make 5 pages; 200 make a statement several times
+// longer, over which the outline reading (once per document) spreads.
+#define MOVIMIENTOS ->Arg(40)->Arg(200)
+
 void BM_PaginaOrdinaria(benchmark::State& state) {
-    filas();
-    const std::string path = (carpeta() / "ordinario.pdf").string();
+    const std::string path = pdf_de("ordinario", int(state.range(0)));
     int paginas = 0;
     for (auto _ : state) {
         pdf::Document doc = pdf::Document::open(path);
@@ -67,13 +77,12 @@ void BM_PaginaOrdinaria(benchmark::State& state) {
     }
     state.SetItemsProcessed(paginas);
 }
-BENCHMARK(BM_PaginaOrdinaria)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginaOrdinaria) MOVIMIENTOS->Unit(benchmark::kMillisecond);
 
 // Glyphs known by hash (the table holds them, as after learning).
 void BM_PaginaMonex(benchmark::State& state) {
-    filas();
-    const std::string path = (carpeta() / "monex.pdf").string();
-    const monex::TablaGlifos tabla = tabla_completa();
+    const std::string path = pdf_de("monex", int(state.range(0)));
+    const monex::TablaGlifos tabla = tabla_completa(int(state.range(0)));
     int paginas = 0;
     for (auto _ : state) {
         pdf::Document doc = pdf::Document::open(path);
@@ -90,12 +99,11 @@ void BM_PaginaMonex(benchmark::State& state) {
     }
     state.SetItemsProcessed(paginas);
 }
-BENCHMARK(BM_PaginaMonex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginaMonex) MOVIMIENTOS->Unit(benchmark::kMillisecond);
 
 // No glyph in the table: every glyph recognised from its outline.
 void BM_PaginaMonexPorContorno(benchmark::State& state) {
-    filas();
-    const std::string path = (carpeta() / "monex.pdf").string();
+    const std::string path = pdf_de("monex", int(state.range(0)));
     int paginas = 0;
     for (auto _ : state) {
         pdf::Document doc = pdf::Document::open(path);
@@ -112,7 +120,7 @@ void BM_PaginaMonexPorContorno(benchmark::State& state) {
     }
     state.SetItemsProcessed(paginas);
 }
-BENCHMARK(BM_PaginaMonexPorContorno)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginaMonexPorContorno) MOVIMIENTOS->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
