@@ -277,12 +277,12 @@ TEST(Serialize, TextsCrossByteForByte) {
     r.pdf = "/tmp/estado_a\xF1o.pdf";
     r.error = std::string("mal\xFF formado \0 con nulo", 23);
     EXPECT_EQ(decode_result(encode_result(r)), r);
-    WorkerTask t{"/tmp/a\xF1o.pdf", "BBVA", "contrase\xF1a"};
+    WorkerTask t{"/tmp/a\xF1o.pdf", "BBVA", "contrase\xF1" "a"};
     WorkerTask back = decode_task(encode_task(t));
     EXPECT_EQ(back.path, t.path);
     EXPECT_EQ(back.banco, t.banco);
     EXPECT_EQ(back.password, t.password);
-    EXPECT_THROW(decode_result("\xC1basura"), std::exception);
+    EXPECT_THROW(decode_result("\xC1" "basura"), std::exception);
 }
 
 TEST(Serialize, ResultCrossesTheProcessBoundaryExactly) {
