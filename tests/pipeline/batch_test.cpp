@@ -16,6 +16,7 @@
 
 #include <sys/socket.h>
 
+#include "core/sanitizers.h"
 #include "pipeline/ipc.h"
 #include "pipeline/worker.h"
 #include "pipeline/serialize.h"
@@ -207,7 +208,8 @@ TEST(Batch, AKilledWorkerIsBlamedOnMemoryOnlyWhenItRanOut) {
     std::vector<std::string> paths{dir.file("matado__selfkill__.pdf"), dir.file("glotón__hog__.pdf")};
     BatchOptions o;
     o.workers = 2;
-    o.memory_limit_mib = 384;
+    // A sanitized worker starts at a few hundred MiB of its own.
+    o.memory_limit_mib = QUELMORA_ADDRESS_SANITIZER ? 1536 : 384;
     auto results = process_batch(paths, o);
     ASSERT_EQ(results.size(), 2u);
     ASSERT_TRUE(results[0].error);
