@@ -1,6 +1,10 @@
 // One conversion's readings of a PDF, shared by bank detection and the parser.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/text_layer.h"
 
 namespace quelmora::pdf {
 
@@ -23,6 +27,13 @@ public:
     ~ReadingScope();
     ReadingScope(const ReadingScope&) = delete;
     ReadingScope& operator=(const ReadingScope&) = delete;
+
+    // Serves `lines` and `text` as every extract_lines and extract_full_text of
+    // `path` (dedupe or not, as often as asked) until another path is read in
+    // this scope, without reading any file: pages made in code (fuzzing, tests)
+    // reach the parsers that read lines. A Document opened on the path still
+    // reads the file. Call it on the innermost scope.
+    void serve(const std::string& path, std::vector<Line> lines, std::string text);
 
 private:
     friend struct detail::ScopeAccess;

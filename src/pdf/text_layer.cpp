@@ -78,6 +78,7 @@ struct ReadingScope::Kept {
     std::string text;      // plain text of every page
     std::vector<Line> lines;
     bool lines_kept = false;  // false once handed over
+    bool served = false;      // given by serve(): never read, never handed over
 };
 
 namespace {
@@ -112,7 +113,7 @@ struct ScopeAccess {
     static ReadingScope::Kept* kept(const std::string& path) {
         if (!t_scope) return nullptr;
         ReadingScope::Kept* k = t_scope->kept_.get();
-        if (k && k->path == path && k->password == registered_password(path)) return k;
+        if (k && k->path == path && (k->served || k->password == registered_password(path))) return k;
         auto fresh = std::make_unique<ReadingScope::Kept>();
         fresh->password = registered_password(path);
         read_lines_and_text(path, fresh->lines, fresh->text);
@@ -124,16 +125,22 @@ struct ScopeAccess {
     // The kept lines of `path`, handed over once; nullopt when there are none.
     static std::optional<std::vector<Line>> take_lines(const std::string& path) {
         ReadingScope::Kept* k = kept(path);
+        if (k && k->served) return k->lines;
         if (!k || !k->lines_kept) return std::nullopt;
         k->lines_kept = false;
         return std::move(k->lines);
     }
     static void release_lines(const std::string& path) {
         ReadingScope::Kept* k = t_scope ? t_scope->kept_.get() : nullptr;
-        if (k && k->path == path && k->lines_kept) {
+        if (k && k->path == path && k->lines_kept && !k->served) {
             k->lines_kept = false;
             std::vector<Line>().swap(k->lines);
         }
+    }
+    // What serve() gave for `path` in the current scope, or null.
+    static ReadingScope::Kept* served(const std::string& path) {
+        ReadingScope::Kept* k = t_scope ? t_scope->kept_.get() : nullptr;
+        return k && k->served && k->path == path ? k : nullptr;
     }
     static std::optional<std::string> text(const std::string& path) {
         ReadingScope::Kept* k = kept(path);
@@ -150,7 +157,17 @@ ReadingScope::ReadingScope() : outer_(t_scope) { t_scope = this; }
 
 ReadingScope::~ReadingScope() { t_scope = outer_; }
 
+void ReadingScope::serve(const std::string& path, std::vector<Line> lines, std::string text) {
+    auto k = std::make_unique<Kept>();
+    k->path = path;
+    k->lines = std::move(lines);
+    k->text = std::move(text);
+    k->served = true;
+    kept_ = std::move(k);
+}
+
 std::vector<Line> extract_lines(const std::string& pdf_path, bool dedupe) {
+    if (auto* served = detail::ScopeAccess::served(pdf_path)) return served->lines;
     if (!dedupe)
         if (auto kept = detail::ScopeAccess::take_lines(pdf_path)) return std::move(*kept);
     Document doc = Document::open(pdf_path);
@@ -165,6 +182,7 @@ std::vector<Line> extract_lines(const std::string& pdf_path, bool dedupe) {
 }
 
 std::string extract_full_text(const std::string& pdf_path, bool dedupe) {
+    if (auto* served = detail::ScopeAccess::served(pdf_path)) return served->text;
     if (!dedupe)
         if (auto kept = detail::ScopeAccess::text(pdf_path)) return std::move(*kept);
     Document doc = Document::open(pdf_path);

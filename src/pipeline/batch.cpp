@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include "core/sanitizers.h"
 #include "core/unicode.h"
 #include "pipeline/ipc.h"
 #include "pipeline/serialize.h"
@@ -145,6 +146,15 @@ private:
         env_store.push_back(std::string(WORKER_PARENT_ENV) + "=" + std::to_string(::getpid()));
         if (opt_.memory_limit_mib > 0)
             env_store.push_back("QUELMORA_WORKER_MEMORY_MIB=" + std::to_string(opt_.memory_limit_mib));
+        if (QUELMORA_ADDRESS_SANITIZER && opt_.memory_limit_mib > 0) {
+            // No address-space limit fits AddressSanitizer's shadow memory: the
+            // worker's sanitizer ends it at the same resident size instead.
+            const std::string limit = "hard_rss_limit_mb=" + std::to_string(opt_.memory_limit_mib);
+            auto asan = std::find_if(env_store.begin(), env_store.end(),
+                                     [](const std::string& kv) { return kv.starts_with("ASAN_OPTIONS="); });
+            if (asan == env_store.end()) env_store.push_back("ASAN_OPTIONS=" + limit);
+            else *asan += ":" + limit;
+        }
         std::vector<char*> envp;
         for (auto& s : env_store) envp.push_back(s.data());
         envp.push_back(nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/sanitizers.h"
 #include "pipeline/ipc.h"
 #include "pipeline/process.h"
 #include "pipeline/serialize.h"
@@ -65,7 +66,9 @@ int run_worker(const ConvertFn& convert) {
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     g_out = out;
 
-    if (const char* mib = std::getenv("QUELMORA_WORKER_MEMORY_MIB")) {
+    // Under AddressSanitizer the parent asks the sanitizer for the limit instead:
+    // its shadow memory alone takes terabytes of address space.
+    if (const char* mib = QUELMORA_ADDRESS_SANITIZER ? nullptr : std::getenv("QUELMORA_WORKER_MEMORY_MIB")) {
         rlim_t limit = rlim_t(std::strtoull(mib, nullptr, 10)) << 20;
         if (limit > 0) {
             struct rlimit rl{limit, limit};

@@ -223,6 +223,12 @@ TEST_F(Cli, HelpVersionAndNoArguments) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quelmora 1.2.1\n");
 
+#ifndef QUELMORA_BINARY_HAS_DESKTOP
+    // A build without the desktop (the sanitized one) shows the usage instead.
+    RunResult bare = testing::run_process({QUELMORA_BINARY}, {"DISPLAY="});
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_EQ(bare.out.rfind(kUsage + "\nEsta versión de quelmora no incluye la aplicación de escritorio", 0), 0u);
+#else
     // No arguments opens the desktop; without a display that is a clear
     // message and status 1, never a toolkit abort.
     RunResult none = testing::run_process({QUELMORA_BINARY}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
@@ -239,6 +245,7 @@ TEST_F(Cli, HelpVersionAndNoArguments) {
                                     0),
               0u)
         << unreachable.err;
+#endif
 }
 
 TEST_F(Cli, OutputFolderAndConsolidatedWorkbook) {

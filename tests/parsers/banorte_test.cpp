@@ -349,7 +349,7 @@ TEST(BanorteMovimientos, LinesInsideATable) {
 TEST(BanorteMovimientos, TrailingMinusIsNegative) {
     BanorteEstado e = estado_de_junio();
     e.cuentas[0].movimientos = {mov("05-JUN-26", "CHEQUE", std::nullopt, "200,000.00", "50,000.00-")};
-    const auto& m = parse(e).cuentas[0].movimientos;
+    const auto m = parse(e).cuentas[0].movimientos;  // a copy: the statement is a temporary
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].saldo, dec("-50000.00"));
     EXPECT_EQ(m[0].cargo, dec("200000.00"));

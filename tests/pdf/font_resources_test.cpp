@@ -33,7 +33,7 @@ std::vector<std::string> names(const std::vector<EmbeddedFont>& fonts) {
 TEST(CompositeFonts, PageAndFormsWalkedOnceEachDepthFirst) {
     TempFolder dir;
     PdfBuilder b;
-    int first = composite_font(b, "ALKXKR+AllAndNone", std::string("\x01\x00\x04\x02CFF", 7));
+    int first = composite_font(b, "ALKXKR+AllAndNone", std::string("\x01\x00\x04\x02" "CFF", 7));
     int second = composite_font(b, "QWERTY+Otra", "programa dos");
     // Form A's resources hold form B, whose resources hold form A again.
     const int b_handle = b.next_object() + 1;
@@ -51,7 +51,7 @@ TEST(CompositeFonts, PageAndFormsWalkedOnceEachDepthFirst) {
     auto fonts = doc.composite_font_programs(1);
     EXPECT_EQ(names(fonts), (std::vector<std::string>{"ALKXKR+AllAndNone", "QWERTY+Otra"}));
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(std::string(fonts[0].program.begin(), fonts[0].program.end()), std::string("\x01\x00\x04\x02CFF", 7));
+    EXPECT_EQ(std::string(fonts[0].program.begin(), fonts[0].program.end()), std::string("\x01\x00\x04\x02" "CFF", 7));
     EXPECT_EQ(std::string(fonts[1].program.begin(), fonts[1].program.end()), "programa dos");
 }
 

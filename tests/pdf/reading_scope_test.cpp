@@ -129,6 +129,23 @@ TEST_F(Scope, AFailedReadingKeepsNothing) {
     EXPECT_EQ(first_line(extract_lines(missing)), "AHORA SI");
 }
 
+// Pages made in code reach every line and text reading of their path, as often
+// as asked, without the file: it is neither read nor needed.
+TEST_F(Scope, ServedPagesAnswerEveryReadingOfTheirPathOnly) {
+    ReadingScope scope;
+    const std::string made = dir.file("no-existe.pdf");
+    std::vector<Line> lines = cluster_lines({{"HOLA", 40, 60, 100, 110}, {"MUNDO", 70, 95, 101, 111}}, 1);
+    scope.serve(made, lines, "HOLA MUNDO");
+    for (bool dedupe : {false, true}) {
+        EXPECT_EQ(first_line(extract_lines(made, dedupe)), "HOLA MUNDO");
+        EXPECT_EQ(first_line(extract_lines(made, dedupe)), "HOLA MUNDO");
+        EXPECT_EQ(extract_full_text(made, dedupe), "HOLA MUNDO");
+    }
+    EXPECT_THROW(Document::open(made), PdfError);
+    EXPECT_EQ(first_line(extract_lines(made)), "HOLA MUNDO");  // the served pages stay
+    EXPECT_EQ(first_line(extract_lines(path)), "ANTES");       // another path is read from its file
+}
+
 TEST_F(Scope, TheInnermostScopeServesAndTheOuterKeepsItsOwn) {
     ReadingScope outer;
     extract_full_text(path);

@@ -16,6 +16,7 @@
 
 #include <sys/socket.h>
 
+#include "core/sanitizers.h"
 #include "pipeline/ipc.h"
 #include "pipeline/worker.h"
 #include "pipeline/serialize.h"
@@ -207,7 +208,8 @@ TEST(Batch, AKilledWorkerIsBlamedOnMemoryOnlyWhenItRanOut) {
     std::vector<std::string> paths{dir.file("matado__selfkill__.pdf"), dir.file("glotón__hog__.pdf")};
     BatchOptions o;
     o.workers = 2;
-    o.memory_limit_mib = 384;
+    // A sanitized worker starts at a few hundred MiB of its own.
+    o.memory_limit_mib = QUELMORA_ADDRESS_SANITIZER ? 1536 : 384;
     auto results = process_batch(paths, o);
     ASSERT_EQ(results.size(), 2u);
     ASSERT_TRUE(results[0].error);
@@ -277,12 +279,12 @@ TEST(Serialize, TextsCrossByteForByte) {
     r.pdf = "/tmp/estado_a\xF1o.pdf";
     r.error = std::string("mal\xFF formado \0 con nulo", 23);
     EXPECT_EQ(decode_result(encode_result(r)), r);
-    WorkerTask t{"/tmp/a\xF1o.pdf", "BBVA", "contrase\xF1a"};
+    WorkerTask t{"/tmp/a\xF1o.pdf", "BBVA", "contrase\xF1" "a"};
     WorkerTask back = decode_task(encode_task(t));
     EXPECT_EQ(back.path, t.path);
     EXPECT_EQ(back.banco, t.banco);
     EXPECT_EQ(back.password, t.password);
-    EXPECT_THROW(decode_result("\xC1basura"), std::exception);
+    EXPECT_THROW(decode_result("\xC1" "basura"), std::exception);
 }
 
 TEST(Serialize, ResultCrossesTheProcessBoundaryExactly) {

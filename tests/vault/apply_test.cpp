@@ -322,7 +322,9 @@ TEST_F(Apply, FailedCopyLeavesNoPartialFileAndKeepsTheSource) {
     std::vector<std::pair<std::string, bool>> cases = {{"copy", false}};
     auto shm = other_volume(dir.path());
     if (shm) cases.push_back({"move to another volume", true});
-    for (const auto& [name, mover] : cases) {
+    for (const auto& c : cases) {
+        const std::string& name = c.first;
+        const bool mover = c.second;  // captured below: a structured binding cannot be, before clang 16
         fs::path src = (mover ? *shm : dir.path()) / ("quelmora-vault-big-" + std::to_string(::getpid()) + ".pdf");
         write_file(src, big);
         fs::path dest = root() / "c" / "big.pdf";
