@@ -64,6 +64,22 @@ monex::TablaGlifos tabla_completa(int movimientos) {
 // longer, over which the outline reading (once per document) spreads.
 #define MOVIMIENTOS ->Arg(40)->Arg(200)
 
+// Reads the Monex statement as the program does (page test, font programs,
+// glyph rewrite, lines); gives its page count.
+int lee_monex(const std::string& path, const monex::TablaGlifos& tabla) {
+    pdf::Document doc = pdf::Document::open(path);
+    std::vector<monex::PaginaMonex> ps;
+    for (int n = 1; n <= doc.page_count(); ++n) {
+        monex::PaginaMonex p{doc.page(n), {}, false};
+        p.monex = monex::es_monex(p.page);
+        if (p.monex) p.fuentes = monex::_cff_de_fuentes(doc, n);
+        ps.push_back(std::move(p));
+    }
+    monex::decodifica_documento(ps, tabla);
+    for (const auto& p : ps) benchmark::DoNotOptimize(pdf::cluster_lines(p.page.words(), p.page.number));
+    return doc.page_count();
+}
+
 void BM_PaginaOrdinaria(benchmark::State& state) {
     const std::string path = pdf_de("ordinario", int(state.range(0)));
     int paginas = 0;
@@ -85,17 +101,7 @@ void BM_PaginaMonex(benchmark::State& state) {
     const monex::TablaGlifos tabla = tabla_completa(int(state.range(0)));
     int paginas = 0;
     for (auto _ : state) {
-        pdf::Document doc = pdf::Document::open(path);
-        std::vector<monex::PaginaMonex> ps;
-        for (int n = 1; n <= doc.page_count(); ++n) {
-            monex::PaginaMonex p{doc.page(n), {}, false};
-            p.monex = monex::es_monex(p.page);
-            if (p.monex) p.fuentes = monex::_cff_de_fuentes(doc, n);
-            ps.push_back(std::move(p));
-        }
-        monex::decodifica_documento(ps, tabla);
-        for (const auto& p : ps) benchmark::DoNotOptimize(pdf::cluster_lines(p.page.words(), p.page.number));
-        paginas += doc.page_count();
+        paginas += lee_monex(path, tabla);
     }
     state.SetItemsProcessed(paginas);
 }
@@ -106,17 +112,7 @@ void BM_PaginaMonexPorContorno(benchmark::State& state) {
     const std::string path = pdf_de("monex", int(state.range(0)));
     int paginas = 0;
     for (auto _ : state) {
-        pdf::Document doc = pdf::Document::open(path);
-        std::vector<monex::PaginaMonex> ps;
-        for (int n = 1; n <= doc.page_count(); ++n) {
-            monex::PaginaMonex p{doc.page(n), {}, false};
-            p.monex = monex::es_monex(p.page);
-            if (p.monex) p.fuentes = monex::_cff_de_fuentes(doc, n);
-            ps.push_back(std::move(p));
-        }
-        monex::decodifica_documento(ps, monex::TablaGlifos{});
-        for (const auto& p : ps) benchmark::DoNotOptimize(pdf::cluster_lines(p.page.words(), p.page.number));
-        paginas += doc.page_count();
+        paginas += lee_monex(path, monex::TablaGlifos{});
     }
     state.SetItemsProcessed(paginas);
 }

@@ -2,6 +2,7 @@
 // workbooks), plans them with the vault's client catalogue, prints one line
 // per entry and the window's summary, and with --aplicar carries the plan out.
 #include "cli/boveda.h"
+#include "cli/report.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using vault::PlanEntry;
-
-// A leading "~" becomes the user's home folder.
-std::string expand_user(const std::string& p) {
-    if (p.empty() || p[0] != '~' || (p.size() > 1 && p[1] != '/' && p[1] != '\\')) return p;
-    const char* home = std::getenv("HOME");
-#ifdef _WIN32
-    if (!home) home = std::getenv("USERPROFILE");
-#endif
-    if (!home) return p;
-    return std::string(home) + p.substr(1);
-}
 
 std::string niveles_texto(const std::vector<std::string>& niveles) {
     std::string s;

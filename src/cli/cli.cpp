@@ -109,17 +109,6 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// A leading "~" becomes the user's home folder.
-std::string expand_user(const std::string& p) {
-    if (p.empty() || p[0] != '~' || (p.size() > 1 && p[1] != '/' && p[1] != '\\')) return p;
-    const char* home = std::getenv("HOME");
-#ifdef _WIN32
-    if (!home) home = std::getenv("USERPROFILE");
-#endif
-    if (!home) return p;
-    return std::string(home) + p.substr(1);
-}
-
 // Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
 std::size_t utf8_sequence(const std::string& s, std::size_t i) {
     auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };

@@ -1,6 +1,8 @@
 // Output formats, diagnosis and continuity for the command line.
 #include "cli/report.h"
 
+#include <cstdlib>
+
 #include "core/unicode.h"
 #include "export/exports.h"
 #include "pipeline/continuity.h"
@@ -9,6 +11,17 @@
 namespace quelmora::cli {
 
 namespace fs = std::filesystem;
+
+// A leading "~" becomes the user's home folder.
+std::string expand_user(const std::string& p) {
+    if (p.empty() || p[0] != '~' || (p.size() > 1 && p[1] != '/' && p[1] != '\\')) return p;
+    const char* home = std::getenv("HOME");
+#ifdef _WIN32
+    if (!home) home = std::getenv("USERPROFILE");
+#endif
+    if (!home) return p;
+    return std::string(home) + p.substr(1);
+}
 
 std::optional<Formatos> parse_formatos(const std::string& text, std::string& error) {
     Formatos f{false, false, false};

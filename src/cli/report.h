@@ -13,6 +13,9 @@
 
 namespace quelmora::cli {
 
+// A leading "~" becomes the user's home folder.
+std::string expand_user(const std::string& p);
+
 struct Formatos {
     bool xlsx = true;
     bool csv = false;
