@@ -15,7 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "export/workbook.h"
+#include "parsers/monex_glifos.h"
 #include "parsers/monex_reconoce.h"
+#include "pipeline/process.h"
 #include "parsers/monex_texto.h"
 #include "pdf/document.h"
 #include "pdf/text_layer.h"
@@ -118,9 +121,54 @@ void BM_PaginaMonexPorContorno(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginaMonexPorContorno) MOVIMIENTOS->Unit(benchmark::kMillisecond);
 
+// The whole conversion as a user meets it (detect, read, parse, validate,
+// write the workbook), in the three cases above: an ordinary statement, a
+// Monex statement whose glyphs were learned, and the first Monex statement in
+// a font (nothing learned yet: every glyph by its outline, then learned).
+void convierte(benchmark::State& state, const std::string& path, bool olvida) {
+    const std::filesystem::path libro = carpeta() / "libro.xlsx";
+    const std::filesystem::path aprendidos = monex::archivo_aprendidos();
+    int paginas = 0;
+    for (auto _ : state) {
+        if (olvida) {
+            state.PauseTiming();
+            std::filesystem::remove(aprendidos);
+            state.ResumeTiming();
+        }
+        ProcessedFile r = process_pdf(path, std::string("Monex"));
+        if (!r.ok() || !r.validation || r.validation->score != 100) {
+            state.SkipWithError(r.error ? r.error->c_str() : "no cuadra");
+            return;
+        }
+        export_statement(*r.statement, libro, r.validation);
+        paginas += pdf::Document::open(path).page_count();
+    }
+    state.SetItemsProcessed(paginas);
+}
+
+void BM_ConversionOrdinaria(benchmark::State& state) {
+    convierte(state, pdf_de("ordinario", int(state.range(0))), false);
+}
+BENCHMARK(BM_ConversionOrdinaria) MOVIMIENTOS->Unit(benchmark::kMillisecond);
+
+void BM_ConversionMonex(benchmark::State& state) {
+    const std::string path = pdf_de("monex", int(state.range(0)));
+    std::filesystem::remove(monex::archivo_aprendidos());
+    process_pdf(path, std::string("Monex"));  // learns the statement's glyphs
+    convierte(state, path, false);
+}
+BENCHMARK(BM_ConversionMonex) MOVIMIENTOS->Unit(benchmark::kMillisecond);
+
+void BM_ConversionMonexPorContorno(benchmark::State& state) {
+    convierte(state, pdf_de("monex", int(state.range(0))), true);
+}
+BENCHMARK(BM_ConversionMonexPorContorno) MOVIMIENTOS->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Learned glyphs go to a folder of the benchmark's own.
+    setenv("QUELMORA_DATA", (carpeta() / "datos").c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
