@@ -153,31 +153,17 @@ private:
 
     void build_sources(QWidget* content) {
         QWidget* p = _panel(content, QStringLiteral("Estados de cuenta a clasificar"));
-        auto* pl = static_cast<QVBoxLayout*>(p->layout());
-        sources_ = make_table(p, QStringLiteral("Ruta"), 780, 5);
-        sources_->setObjectName(QStringLiteral("sourceTable"));
         // Five rows when the window has room; on a small screen the table
         // gives way so that the plan stays in view.
-        sources_->setMinimumHeight(sources_->maximumHeight() - 3 * 22);
-        sources_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        accept_pdf_drops(sources_, [this](const QString& pdf) { append_file(pdf); });
-        pl->addWidget(sources_);
-        pl->addSpacing(8);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        auto* folder = _secondary_btn(p, QStringLiteral("Agregar carpeta..."), [this] { add_folder(); });
-        folder->setObjectName(QStringLiteral("addFolder"));
-        auto* pdfs = _secondary_btn(p, QStringLiteral("Agregar PDFs..."), [this] { add_files(); });
-        pdfs->setObjectName(QStringLiteral("addPdfs"));
-        auto* clear = _secondary_btn(p, QStringLiteral("Limpiar"), [this] { limpiar(); });
-        clear->setObjectName(QStringLiteral("clearFiles"));
-        row->addWidget(folder);
-        row->addSpacing(6);
-        row->addWidget(pdfs);
-        row->addSpacing(6);
-        row->addWidget(clear);
-        row->addStretch();
-        pl->addLayout(row);
+        sources_ = std::make_unique<PdfList>(window_, p, QStringLiteral("sourceTable"), 780, 5, 3);
+        sources_->table()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sources_->button_row({sources_->folder_button(QStringLiteral("Carpeta con estados de cuenta (recursivo)")),
+                              sources_->files_button(), sources_->clear_button([this] {
+                                  results_.clear();
+                                  plan_.clear();
+                                  ++plan_gen_;
+                                  clear_plan_table();
+                              })});
     }
 
     void build_options(QWidget* content) {
@@ -330,40 +316,6 @@ private:
 
     // ---- source list ----------------------------------------------------------
 
-    void append_file(const QString& path) {
-        if (paths_.contains(path)) return;
-        paths_.append(path);
-        const int row = sources_->rowCount();
-        sources_->insertRow(row);
-        sources_->setItem(row, 0, new QTableWidgetItem(path));
-    }
-
-    void add_folder() {
-        const QString folder = _dialogo(window_, [this] {
-            return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta con estados de cuenta (recursivo)"),
-                                            QString());
-        });
-        if (folder.isEmpty()) return;
-        for (const auto& p : collect_pdfs(path_text(folder))) append_file(path_q(p));
-    }
-
-    void add_files() {
-        const QStringList chosen = _dialogo(window_, [this] {
-            return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
-        });
-        for (const auto& p : chosen) append_file(p);
-    }
-
-
-    void limpiar() {
-        paths_.clear();
-        sources_->setRowCount(0);
-        results_.clear();
-        plan_.clear();
-        ++plan_gen_;
-        clear_plan_table();
-    }
-
     void choose_root() {
         const QString folder = _dialogo(window_, [this] {
             return dialogs().elegir_carpeta(window_, QString::fromUtf8("Carpeta de la bóveda"), root_->text());
@@ -407,7 +359,7 @@ private:
 
     void analizar() {
         if (filing_ || analysing_) return;
-        if (paths_.isEmpty()) {
+        if (sources_->paths().isEmpty()) {
             dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
                               QStringLiteral("Agrega una carpeta o PDFs para clasificar."));
             return;
@@ -431,7 +383,7 @@ private:
         classify_->setEnabled(false);
 
         std::vector<std::string> pdfs;
-        for (const auto& p : paths_) pdfs.push_back(path_text(p));
+        for (const auto& p : sources_->paths()) pdfs.push_back(path_text(p));
         BatchOptions bo;
         bo.banco = banco;
         bo.always_workers = true;
@@ -713,7 +665,6 @@ private:
     QWidget* window_;
     SetStatus set_status_;
 
-    QStringList paths_;
     std::vector<ProcessedFile> results_;
     std::vector<PlanEntry> plan_;
     std::optional<fs::path> plan_root_;
@@ -722,7 +673,7 @@ private:
     bool analysing_ = false;
     bool filing_ = false;
 
-    QTableWidget* sources_ = nullptr;
+    std::unique_ptr<PdfList> sources_;
     QLineEdit* root_ = nullptr;
     QPushButton* choose_root_ = nullptr;
     QComboBox* scheme_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "cfdi/conciliacion.h"
@@ -95,40 +96,9 @@ private:
         auto* v = static_cast<QVBoxLayout*>(content->layout());
 
         QWidget* files = _panel(content, QStringLiteral("Estados de cuenta PDF"));
-        files_ = make_table(files, QStringLiteral("Ruta"), 640, 5);
-        files_->setObjectName(QStringLiteral("fileTable"));
-        files_->setMinimumHeight(files_->maximumHeight() - 2 * 22);
-        accept_pdf_drops(files_, [this](const QString& pdf) { append(pdf); });
-        auto* fl = static_cast<QVBoxLayout*>(files->layout());
-        fl->addWidget(files_);
-        fl->addSpacing(8);
-        auto* brow = new QHBoxLayout;
-        brow->setSpacing(6);
-        auto* add = _secondary_btn(files, QStringLiteral("Agregar PDFs..."), [this] {
-            for (const auto& p : _dialogo(window_, [this] {
-                     return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
-                 }))
-                append(p);
-        });
-        add->setObjectName(QStringLiteral("addPdfs"));
-        auto* addf = _secondary_btn(files, QStringLiteral("Agregar carpeta..."), [this] {
-            QString folder = _dialogo(window_, [this] {
-                return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta con PDFs (recursivo)"), QString());
-            });
-            if (!folder.isEmpty())
-                for (const auto& f : collect_pdfs(path_text(folder))) append(path_q(f));
-        });
-        addf->setObjectName(QStringLiteral("addFolder"));
-        auto* clear = _secondary_btn(files, QStringLiteral("Limpiar"), [this] {
-            paths_.clear();
-            files_->setRowCount(0);
-        });
-        clear->setObjectName(QStringLiteral("clearFiles"));
-        brow->addWidget(add);
-        brow->addWidget(addf);
-        brow->addWidget(clear);
-        brow->addStretch();
-        fl->addLayout(brow);
+        files_ = std::make_unique<PdfList>(window_, files, QStringLiteral("fileTable"), 640, 5, 2);
+        files_->button_row({files_->files_button(), files_->folder_button(QStringLiteral("Carpeta con PDFs (recursivo)")),
+                            files_->clear_button()});
 
         QWidget* opts = _panel(content, QStringLiteral("CFDI y cliente"));
         auto* ol = static_cast<QVBoxLayout*>(opts->layout());
@@ -191,14 +161,6 @@ private:
         });
     }
 
-    void append(const QString& path) {
-        if (paths_.contains(path)) return;
-        paths_.append(path);
-        int row = files_->rowCount();
-        files_->insertRow(row);
-        files_->setItem(row, 0, new QTableWidgetItem(path));
-    }
-
     void choose(QLineEdit* field, const QString& title) {
         QString folder = _dialogo(window_, [&] { return dialogs().elegir_carpeta(window_, title, field->text()); });
         if (!folder.isEmpty()) field->setText(folder);
@@ -214,7 +176,7 @@ private:
     }
 
     void start() {
-        if (paths_.isEmpty()) {
+        if (files_->paths().isEmpty()) {
             dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
                               QStringLiteral("Agrega al menos un PDF o una carpeta."));
             return;
@@ -229,7 +191,7 @@ private:
         std::optional<std::string> rfc;
         if (!rfc_->text().trimmed().isEmpty()) rfc = utf8(rfc_->text().trimmed());
         std::vector<std::string> pdfs;
-        for (const auto& p : paths_) pdfs.push_back(path_text(p));
+        for (const auto& p : files_->paths()) pdfs.push_back(path_text(p));
         const std::string out = path_text(out_dir_->text().trimmed());
         set_status_(QStringLiteral("Conciliando..."));
 
@@ -265,8 +227,7 @@ private:
 
     QWidget* window_;
     SetStatus set_status_;
-    QStringList paths_;
-    QTableWidget* files_ = nullptr;
+    std::unique_ptr<PdfList> files_;
     QTableWidget* log_ = nullptr;
     QLineEdit* cfdi_dir_ = nullptr;
     QLineEdit* out_dir_ = nullptr;

@@ -245,29 +245,11 @@ private:
 
         // Archivos PDF
         QWidget* files = _panel(content, QStringLiteral("Archivos PDF"));
-        files_ = make_table(files, QStringLiteral("Ruta"), 640, 7);
-        files_->setObjectName(QStringLiteral("fileTable"));
         // Seven rows when the window has room; on a small screen the tables
         // give way so that every control and the log stay in view.
-        files_->setMinimumHeight(files_->maximumHeight() - 3 * 22);
-        accept_pdf_drops(files_, [this](const QString& pdf) { append_file(pdf); });
-        files->layout()->addWidget(files_);
-        static_cast<QVBoxLayout*>(files->layout())->addSpacing(8);
-        auto* brow = new QHBoxLayout;
-        brow->setSpacing(0);
-        auto* add = _secondary_btn(files, QStringLiteral("Agregar PDFs..."), [this] { add_files(); });
-        add->setObjectName(QStringLiteral("addPdfs"));
-        auto* addf = _secondary_btn(files, QStringLiteral("Agregar carpeta..."), [this] { add_folder(); });
-        addf->setObjectName(QStringLiteral("addFolder"));
-        auto* clear = _secondary_btn(files, QStringLiteral("Limpiar"), [this] { clear_files(); });
-        clear->setObjectName(QStringLiteral("clearFiles"));
-        brow->addWidget(add);
-        brow->addSpacing(6);
-        brow->addWidget(addf);
-        brow->addSpacing(6);
-        brow->addWidget(clear);
-        brow->addStretch();
-        static_cast<QVBoxLayout*>(files->layout())->addLayout(brow);
+        files_ = std::make_unique<PdfList>(window_, files, QStringLiteral("fileTable"), 640, 7, 3);
+        files_->button_row({files_->files_button(), files_->folder_button(QStringLiteral("Carpeta con PDFs (recursivo)")),
+                            files_->clear_button()});
 
         // Carpeta de salida
         QWidget* out = _panel(content, QStringLiteral("Carpeta de salida"));
@@ -369,35 +351,6 @@ private:
         });
     }
 
-    void append_file(const QString& path) {
-        if (paths_.contains(path)) return;
-        paths_.append(path);
-        int row = files_->rowCount();
-        files_->insertRow(row);
-        files_->setItem(row, 0, new QTableWidgetItem(path));
-    }
-
-    void add_files() {
-        QStringList chosen = _dialogo(window_, [this] {
-            return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
-        });
-        for (const auto& p : chosen) append_file(p);
-    }
-
-    void add_folder() {
-        QString folder = _dialogo(window_, [this] {
-            return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta con PDFs (recursivo)"), QString());
-        });
-        if (folder.isEmpty()) return;
-        for (const auto& p : collect_pdfs(path_text(folder))) append_file(path_q(p));
-    }
-
-
-    void clear_files() {
-        paths_.clear();
-        files_->setRowCount(0);
-    }
-
     void choose_out_dir() {
         QString folder = _dialogo(window_, [this] {
             return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta de salida"), out_dir_->text());
@@ -417,7 +370,7 @@ private:
     }
 
     void start() {
-        if (paths_.isEmpty()) {
+        if (files_->paths().isEmpty()) {
             dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
                               QStringLiteral("Agrega al menos un PDF o una carpeta."));
             return;
@@ -435,13 +388,13 @@ private:
         std::optional<std::string> banco;
         if (bank_->currentText() != _AUTO) banco = utf8(bank_->currentText());
         set_status_(QStringLiteral("Procesando..."));
-        const int total = int(paths_.size());
+        const int total = int(files_->paths().size());
         bar_->setMaximum(std::max(total, 1));
         bar_->setValue(0);
         progress_label_->setText(QStringLiteral("%1 de %2 archivos").arg(0).arg(total));
 
         std::vector<std::string> pdfs;
-        for (const auto& p : paths_) pdfs.push_back(path_text(p));
+        for (const auto& p : files_->paths()) pdfs.push_back(path_text(p));
         std::optional<std::string> password;
         QString pw = password_->text().trimmed();
         if (!pw.isEmpty()) password = utf8(pw);
@@ -545,8 +498,7 @@ private:
 
     QWidget* window_;
     SetStatus set_status_;
-    QStringList paths_;
-    QTableWidget* files_ = nullptr;
+    std::unique_ptr<PdfList> files_;
     QTableWidget* log_ = nullptr;
     QLineEdit* out_dir_ = nullptr;
     QLineEdit* password_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 
+#include "gui/dialogs.h"
 #include "gui/look.h"
 #include "pipeline/batch.h"
 
@@ -153,6 +155,78 @@ void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> o
             }
         }
     });
+}
+
+PdfList::PdfList(QWidget* window, QWidget* panel, const QString& table_name, int width, int rows, int give_way)
+    : window_(window), panel_(panel), table_(make_table(panel, QStringLiteral("Ruta"), width, rows)) {
+    table_->setObjectName(table_name);
+    table_->setMinimumHeight(table_->maximumHeight() - give_way * 22);
+    accept_pdf_drops(table_, [this](const QString& pdf) { append(pdf); });
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    layout->addWidget(table_);
+    layout->addSpacing(8);
+}
+
+void PdfList::append(const QString& path) {
+    if (listed_.contains(path)) return;
+    listed_.insert(path);
+    paths_.append(path);
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    table_->setItem(row, 0, new QTableWidgetItem(path));
+}
+
+void PdfList::add_files() {
+    const QStringList chosen = _dialogo(window_, [this] {
+        return dialogs().abrir_archivos(window_, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+    });
+    for (const auto& p : chosen) append(p);
+}
+
+void PdfList::add_folder(const QString& title) {
+    const QString folder = _dialogo(window_, [&] { return dialogs().elegir_carpeta(window_, title, QString()); });
+    if (folder.isEmpty()) return;
+    for (const auto& p : collect_pdfs(path_text(folder))) append(path_q(p));
+}
+
+void PdfList::clear() {
+    paths_.clear();
+    listed_.clear();
+    table_->setRowCount(0);
+}
+
+QPushButton* PdfList::files_button() {
+    auto* b = _secondary_btn(panel_, QStringLiteral("Agregar PDFs..."), [this] { add_files(); });
+    b->setObjectName(QStringLiteral("addPdfs"));
+    return b;
+}
+
+QPushButton* PdfList::folder_button(const QString& folder_title) {
+    auto* b = _secondary_btn(panel_, QStringLiteral("Agregar carpeta..."), [this, folder_title] { add_folder(folder_title); });
+    b->setObjectName(QStringLiteral("addFolder"));
+    return b;
+}
+
+QPushButton* PdfList::clear_button(std::function<void()> also) {
+    auto* b = _secondary_btn(panel_, QStringLiteral("Limpiar"), [this, also = std::move(also)] {
+        clear();
+        if (also) also();
+    });
+    b->setObjectName(QStringLiteral("clearFiles"));
+    return b;
+}
+
+void PdfList::button_row(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    bool first = true;
+    for (QPushButton* b : buttons) {
+        if (!first) row->addSpacing(6);
+        first = false;
+        row->addWidget(b);
+    }
+    row->addStretch();
+    static_cast<QVBoxLayout*>(panel_->layout())->addLayout(row);
 }
 
 }  // namespace quelmora::gui

@@ -4,10 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,5 +45,43 @@ void accept_drops(QWidget* target, std::function<void(const QStringList& paths)>
 // "Agregar carpeta..."), a dropped PDF itself, anything else nothing; `on_pdf`
 // receives each PDF path in order.
 void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> on_pdf);
+
+// The list of PDFs of a module's panel: a one-column "Ruta" table filling the
+// panel, each path listed once (dropped, chosen or found in a folder), and the
+// buttons that feed it. The panel's layout gets the table, then 8 px, then the
+// row of buttons the module asks for.
+class PdfList {
+public:
+    // The table is `width` pixels wide and `rows` rows high; on a small screen
+    // it gives way by up to `give_way` rows.
+    PdfList(QWidget* window, QWidget* panel, const QString& table_name, int width, int rows, int give_way);
+    PdfList(const PdfList&) = delete;
+    PdfList& operator=(const PdfList&) = delete;
+
+    QTableWidget* table() const { return table_; }
+    const QStringList& paths() const { return paths_; }
+
+    void append(const QString& path);
+    // The file chooser ("Agregar PDFs").
+    void add_files();
+    // The folder chooser titled `title`: every PDF below the folder.
+    void add_folder(const QString& title);
+    void clear();
+
+    // "Agregar PDFs...", "Agregar carpeta..." (its chooser titled
+    // `folder_title`) and "Limpiar" (which also runs `also`).
+    QPushButton* files_button();
+    QPushButton* folder_button(const QString& folder_title);
+    QPushButton* clear_button(std::function<void()> also = {});
+    // Puts `buttons` in a row under the table, 6 px apart, left-aligned.
+    void button_row(std::initializer_list<QPushButton*> buttons);
+
+private:
+    QWidget* window_;
+    QWidget* panel_;
+    QTableWidget* table_;
+    QStringList paths_;
+    QSet<QString> listed_;
+};
 
 }  // namespace quelmora::gui
