@@ -188,8 +188,7 @@ void write_with_mupdf(const std::string& pdf, const std::string& path, const std
 
 // ---- PageBuilder --------------------------------------------------------------
 
-PageBuilder::PageBuilder(PdfBuilder& owner, double width, double height)
-    : owner_(&owner), width_(width), height_(height) {}
+PageBuilder::PageBuilder(double width, double height) : width_(width), height_(height) {}
 
 std::string PageBuilder::font_key(const std::string& font) {
     const StandardFont& f = standard_font(font);
@@ -250,7 +249,7 @@ PdfBuilder::PdfBuilder() = default;
 PdfBuilder::~PdfBuilder() = default;
 
 PageBuilder& PdfBuilder::page(double width, double height) {
-    pages_.push_back(std::unique_ptr<PageBuilder>(new PageBuilder(*this, width, height)));
+    pages_.push_back(std::unique_ptr<PageBuilder>(new PageBuilder(width, height)));
     return *pages_.back();
 }
 

@@ -51,10 +51,9 @@ public:
 
 private:
     friend class PdfBuilder;
-    PageBuilder(PdfBuilder& owner, double width, double height);
+    PageBuilder(double width, double height);
     std::string font_key(const std::string& font);
 
-    PdfBuilder* owner_;
     double width_, height_;
     std::string content_;
     std::map<std::string, std::string> fonts_;  // resource name -> standard font or "@object"
