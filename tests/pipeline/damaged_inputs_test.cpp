@@ -67,7 +67,7 @@ std::vector<Variant> damaged(const std::string& tag, const std::string& pdf) {
         replace_first(b, "startxref\n", "startxref\n9");
         add("startxref-falso", std::move(b));
     }
-    for (const std::string& count : {"0", "2147483647", "-5"}) {
+    for (const std::string count : {"0", "2147483647", "-5"}) {
         std::string b = pdf;
         replace_first(b, "/Count 1", "/Count " + count);
         add("count" + count, std::move(b));
@@ -149,7 +149,9 @@ TEST(DamagedInputs, EveryVariantEndsAsOneResultOfItsOwnInTime) {
             EXPECT_EQ(r.error->find("terminó de forma inesperada"), std::string::npos) << paths[i] << ": " << *r.error;
         }
         // Damage is never taken for a scan: only the scan's own intact pages are.
-        if (r.scanned) EXPECT_NE(paths[i].find("escaneo"), std::string::npos) << paths[i];
+        if (r.scanned) {
+            EXPECT_NE(paths[i].find("escaneo"), std::string::npos) << paths[i];
+        }
     });
     EXPECT_EQ(handed, paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(seen[i], 1) << paths[i];
