@@ -16,7 +16,7 @@ inline fixtures::BbvaCuenta cuenta_bbva(int movimientos) {
     c.saldo_inicial = fixtures::con_comas(saldo);
     for (int i = 0; i < movimientos; ++i) {
         fixtures::BbvaMovimiento m;
-        char fecha[8];
+        char fecha[16];
         std::snprintf(fecha, sizeof fecha, "%02d/JUN", 1 + i * 29 / movimientos);
         m.oper = m.liq = fecha;
         Decimal importe(1000 + (i * 7919) % 900000, 2);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -292,20 +293,22 @@ private:
         std::optional<std::string> clabe;
         if (auto m = kClabe.search(texto_)) clabe = m->str(1);
         const auto totales = resumen_por_divisa();
-        std::optional<std::size_t> abierta;
+        // The account whose movements are being read, by index; kNinguna between accounts.
+        constexpr std::size_t kNinguna = std::numeric_limits<std::size_t>::max();
+        std::size_t abierta = kNinguna;
         std::string divisa = "MXN";
         bool encabezado = false;
         std::vector<Fila> filas;
         std::vector<Suelta> sueltas;
-        auto cierra = [&] {
-            pegar_descripciones(st.cuentas[*abierta], filas, sueltas);
+        auto cierra = [&](std::size_t cuenta) {
+            pegar_descripciones(st.cuentas[cuenta], filas, sueltas);
             filas.clear();
             sueltas.clear();
         };
         for (const auto& line : lineas_) {
             std::string t = unicode::trim(line.text());
             if (t.empty()) continue;
-            if (!abierta) {
+            if (abierta == kNinguna) {
                 if (auto d = divisa_de(t)) {
                     divisa = *d;
                     continue;
@@ -317,7 +320,7 @@ private:
             }
             if (t.starts_with(kSaldoInicial)) {
                 auto importes = importes_de(line.words);
-                if (encabezado && !abierta && importes.size() >= 2) {
+                if (encabezado && abierta == kNinguna && importes.size() >= 2) {
                     Account c;
                     c.nombre_producto = std::string(kProducto) + divisa + ")";
                     c.numero_cuenta = st.no_cliente;
@@ -333,26 +336,26 @@ private:
                 }
                 continue;
             }
-            if (abierta && starts_with_any(t, kSaldosFinales) &&
+            if (abierta != kNinguna && starts_with_any(t, kSaldosFinales) &&
                 unicode::length(t) > unicode::length(kSaldosFinales[0])) {
                 auto importes = importes_de(line.words);
-                st.cuentas[*abierta].saldo_final =
+                st.cuentas[abierta].saldo_final =
                     importes.empty() ? std::nullopt : _to_decimal(importes.back());
-                cierra();
-                abierta.reset();
+                cierra(abierta);
+                abierta = kNinguna;
                 encabezado = false;
                 continue;
             }
-            if (!abierta) continue;
+            if (abierta == kNinguna) continue;
             if (starts_with_any(t, kPrefijosSaltados)) continue;
             if (auto mov = parse_row(line, st.periodo_fin)) {
-                st.cuentas[*abierta].movimientos.push_back(std::move(*mov));
-                filas.push_back({st.cuentas[*abierta].movimientos.size() - 1, line.page, line.top});
+                st.cuentas[abierta].movimientos.push_back(std::move(*mov));
+                filas.push_back({st.cuentas[abierta].movimientos.size() - 1, line.page, line.top});
             } else {
                 sueltas.push_back({t, line.page, line.top});
             }
         }
-        if (abierta) cierra();
+        if (abierta != kNinguna) cierra(abierta);
     }
 
     std::string path_;

@@ -171,7 +171,9 @@ TEST(Reconoce, LasMarcasSeparadasSeMidenAparte) {
             ASSERT_TRUE(dibujos.count(c.caracter));
             const Dibujo& d = dibujos.at(c.caracter);
             EXPECT_EQ(d.bandas >= 2, c.partido);
-            if (c.partido) EXPECT_EQ(d.inclinacion >= 0.4, c.aguda) << d.inclinacion;
+            if (c.partido) {
+                EXPECT_EQ(d.inclinacion >= 0.4, c.aguda) << d.inclinacion;
+            }
         }
     }
 }

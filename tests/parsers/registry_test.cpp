@@ -202,9 +202,11 @@ TEST(Registry, IssuersKeepTheirFixedOrder) {
         if (std::find(issuers.begin(), issuers.end(), n) != issuers.end()) expected.push_back(n);
     EXPECT_EQ(issuers, expected) << "an issuer is out of order or registered twice";
     // Each class builds a parser that answers to the name it was registered under.
-    for (const auto& c : registered_parsers())
-        if (std::find(ISSUER_ORDER.begin(), ISSUER_ORDER.end(), c.name) != ISSUER_ORDER.end())
+    for (const auto& c : registered_parsers()) {
+        if (std::find(ISSUER_ORDER.begin(), ISSUER_ORDER.end(), c.name) != ISSUER_ORDER.end()) {
             EXPECT_EQ(c.create()->name(), c.name);
+        }
+    }
 }
 
 TEST(Registry, ManualSelectionOfTheIssuers) {

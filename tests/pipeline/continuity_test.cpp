@@ -27,7 +27,13 @@ Statement mes(int month, const char* anterior, const char* final_, std::string a
     a.numero_cuenta = "0123 456789";  // blanks do not make another account
     a.saldo_anterior = D(anterior);
     a.saldo_final = D(final_);
-    for (int i = 0; i < movimientos; ++i) a.movimientos.push_back({*make_date(2026, month, 2), "MOV", D("1.00")});
+    for (int i = 0; i < movimientos; ++i) {
+        Transaction t;
+        t.fecha = *make_date(2026, month, 2);
+        t.descripcion = "MOV";
+        t.cargo = D("1.00");
+        a.movimientos.push_back(std::move(t));
+    }
     st.cuentas = {a};
     return st;
 }
