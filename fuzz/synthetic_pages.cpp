@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <utf8proc.h>
+
 #include "core/unicode.h"
 
 namespace quelmora::fuzzing {
@@ -44,6 +46,35 @@ std::optional<double> number(std::string_view& s, char stop) {
     return std::min(value, kMaxCoordinate);
 }
 
+// The bytes with every byte that starts no UTF-8 sequence read as U+FFFD.
+std::string sanitized(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
+    utf8proc_ssize_t left = utf8proc_ssize_t(bytes.size());
+    while (left > 0) {
+        utf8proc_int32_t cp;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) {
+            out += "\xEF\xBF\xBD";
+            n = 1;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), std::size_t(n));
+        }
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+// The code point at the start of valid UTF-8 `s` and its length in bytes.
+std::pair<char32_t, std::size_t> first_code_point(std::string_view s) {
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()), utf8proc_ssize_t(s.size()), &cp);
+    return n > 0 ? std::pair{char32_t(cp), std::size_t(n)} : std::pair{char32_t(0xFFFD), std::size_t(1)};
+}
+
 std::string fixed(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -56,7 +87,7 @@ std::string fixed(double v) {
 }  // namespace
 
 SyntheticDocument read_synthetic(std::string_view bytes) {
-    const std::string utf8 = unicode::encode(unicode::decode(bytes));
+    const std::string utf8 = sanitized(bytes);
     SyntheticDocument doc;
     std::vector<std::vector<pdf::Word>> pages(1);
     double top = 0;
@@ -91,17 +122,27 @@ SyntheticDocument read_synthetic(std::string_view bytes) {
                     segment = rest;
                 }
             }
-            std::u32string cps = unicode::decode(segment);
+            // Words: runs of code points that are not blanks; 5 pt a code point.
             std::size_t i = 0;
-            while (i < cps.size()) {
-                while (i < cps.size() && unicode::is_space(cps[i])) ++i;
-                std::size_t j = i;
-                while (j < cps.size() && !unicode::is_space(cps[j])) ++j;
-                if (j == i) break;
+            while (i < segment.size()) {
+                std::size_t j = i, count = 0;
+                bool in_word = false;
+                while (j < segment.size()) {
+                    auto [cp, n] = first_code_point(segment.substr(j));
+                    if (unicode::is_space(cp)) {
+                        if (in_word) break;
+                        i = j + n;
+                    } else {
+                        in_word = true;
+                        ++count;
+                    }
+                    j += n;
+                }
+                if (!in_word) break;
                 pdf::Word w;
-                w.text = unicode::encode(std::u32string_view(cps).substr(i, j - i));
+                w.text = std::string(segment.substr(i, j - i));
                 w.x0 = x;
-                w.x1 = right ? *right : x + kCharWidth * double(j - i);
+                w.x1 = right ? *right : x + kCharWidth * double(count);
                 right.reset();
                 w.top = top;
                 w.bottom = top + kHeight;
