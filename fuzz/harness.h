@@ -3,6 +3,7 @@
 // else escapes and is reported by the fuzzer.
 #pragma once
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -29,17 +30,24 @@ inline void after_parse(Statement st, const std::string& path) {
     r.validation = validate(st);
     r.statement = std::move(st);
     (void)r.validation->issues();
-    (void)diagnose(*r.statement);
-    (void)diagnosis_lines(*r.statement);
+    // The diagnosis runs in the window and in the batch's closing report, where
+    // nothing may escape: any exception at all ends the run as a failure.
+    [&]() noexcept {
+        (void)diagnose(*r.statement);
+        (void)diagnosis_lines(*r.statement);
+    }();
     if (!(decode_result(encode_result(r)) == r)) std::abort();
 }
 
-// Runs `step`, letting the program's own failure kinds pass as answers.
+// Runs `step`, letting the program's own failure kinds pass as answers: its
+// errors, and amounts beyond the 64-bit form ("importe fuera de rango"), which
+// a conversion reports as that file's failure.
 template <class F>
 void answered(F&& step) {
     try {
         step();
     } catch (const Error&) {
+    } catch (const std::overflow_error&) {
     }
 }
 

@@ -1,6 +1,7 @@
 // Exact decimal arithmetic for amounts.
 #include "core/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -117,7 +118,15 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
 
 bool agree(const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
     if (!a || !b) return false;
-    return (*a - *b).abs() <= Decimal(1, 2);
+    // In 128 bits, as the comparison: amounts too far apart for a difference
+    // of 64 bits simply do not agree.
+    const int s = std::max({a->scale(), b->scale(), 2});
+    __int128 x = a->mantissa(), y = b->mantissa(), tope = 1;
+    for (int i = a->scale(); i < s; ++i) x *= 10;
+    for (int i = b->scale(); i < s; ++i) y *= 10;
+    for (int i = 2; i < s; ++i) tope *= 10;
+    const __int128 d = x - y;
+    return d <= tope && -d <= tope;
 }
 
 }  // namespace quelmora

@@ -55,7 +55,8 @@ private:
     int scale_ = 0;
 };
 
-// Two amounts agree when both are present and differ by at most 0.01.
+// Two amounts agree when both are present and differ by at most 0.01. Never
+// throws, whatever their size.
 bool agree(const std::optional<Decimal>& a, const std::optional<Decimal>& b);
 
 }  // namespace quelmora

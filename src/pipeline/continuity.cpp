@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 #include "core/dates.h"
@@ -20,6 +21,16 @@ constexpr char kFalta[] = "✗ falta el estado de cuenta de este mes";
 constexpr char kRepetido[] = "⚠ periodo repetido con cifras distintas";
 
 // A month as a count of months, so that consecutive months differ by one.
+// a - b as text; two balances too far apart for the 64-bit form (a garbled
+// text layer can read such figures) differ by "un importe fuera de rango".
+std::string diferencia(const Decimal& a, const Decimal& b) {
+    try {
+        return (a - b).to_string();
+    } catch (const std::overflow_error&) {
+        return "un importe fuera de rango";
+    }
+}
+
 int month_index(const Date& d) { return int(d.year()) * 12 + int(unsigned(d.month())) - 1; }
 
 std::string month_text(int index) {
@@ -162,13 +173,13 @@ void serie(const std::string& banco, const std::string& cuenta, std::vector<Entr
                 s = Situacion::continuo;
                 estado = kContinuo;
             } else {
-                const Decimal dif = *apertura - *cierre;
+                const std::string dif = diferencia(*apertura, *cierre);
                 s = Situacion::saldo_distinto;
-                estado = "⚠ el saldo anterior difiere en " + dif.to_string() + " del cierre de " + month_text(previo->mes);
+                estado = "⚠ el saldo anterior difiere en " + dif + " del cierre de " + month_text(previo->mes);
                 out.hallazgos.push_back({Situacion::saldo_distinto, banco, cuenta, periodo,
                                          quien + " " + periodo + ": el saldo anterior " + apertura->to_string() +
                                              " no es el saldo final de " + month_text(previo->mes) + " (" +
-                                             cierre->to_string() + "); diferencia " + dif.to_string() + "."});
+                                             cierre->to_string() + "); diferencia " + dif + "."});
             }
         }
         for (const Entrada* e : del_mes) {

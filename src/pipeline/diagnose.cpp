@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 #include "core/dates.h"
@@ -300,9 +301,7 @@ std::optional<Diagnostico> un_salto(const Account& c, const Cadena& ch, const To
                  movs);
 }
 
-}  // namespace
-
-std::optional<Diagnostico> diagnose_account(const Account& c) {
+std::optional<Diagnostico> diagnostico_de(const Account& c) {
     const Cadena ch = cadena(c);
     const Totales t = totales(c);
     const std::vector<std::size_t> idx = cambios(ch);
@@ -324,6 +323,19 @@ std::optional<Diagnostico> diagnose_account(const Account& c) {
     }
     if (d) return d;
     return sin_explicacion(c, ch, idx);
+}
+
+}  // namespace
+
+std::optional<Diagnostico> diagnose_account(const Account& c) {
+    try {
+        return diagnostico_de(c);
+    } catch (const std::overflow_error&) {
+        // Amounts whose sums leave the 64-bit form (a garbled text layer can
+        // read such figures): nothing to reason about, and no failure for the
+        // caller, which may be the window or the batch's closing report.
+        return hecho(c, Causa::sin_explicacion, "Hay importes fuera de rango: no se puede diagnosticar esta cuenta.", {});
+    }
 }
 
 std::vector<Diagnostico> diagnose(const Statement& statement) {

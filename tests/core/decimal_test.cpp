@@ -34,6 +34,22 @@ TEST(Decimal, AgreementToleranceIsOneCentInclusive) {
     EXPECT_TRUE(agree(Decimal::from_string("10.00"), Decimal::from_string("10.01")));
     EXPECT_FALSE(agree(Decimal::from_string("10.000"), Decimal::from_string("10.011")));
     EXPECT_FALSE(agree(std::nullopt, Decimal::from_string("0")));
+    EXPECT_TRUE(agree(Decimal::from_string("-0.005"), Decimal::from_string("0.005")));
+    EXPECT_TRUE(agree(Decimal::from_string("7"), Decimal::from_string("7.01")));
+    EXPECT_FALSE(agree(Decimal::from_string("7"), Decimal::from_string("6.989")));
+}
+
+// Amounts whose difference does not fit the 64-bit form (a garbled text layer
+// can read one) simply disagree; before, the check threw and the whole file
+// failed (or, between statements, the batch).
+TEST(Decimal, AgreementOfAmountsFarOutOfRangeDoesNotThrow) {
+    const Decimal pequeno = Decimal::from_string("524");
+    const Decimal largo = Decimal::from_string("4.25568946047155520");
+    const Decimal enorme = Decimal::from_string("92233720368547758.07");
+    EXPECT_FALSE(agree(pequeno, largo));
+    EXPECT_FALSE(agree(enorme, -enorme));
+    EXPECT_TRUE(agree(enorme, enorme));
+    EXPECT_TRUE(agree(largo, Decimal::from_string("4.2556894604715552")));
 }
 
 TEST(Decimal, RejectsMalformedText) {

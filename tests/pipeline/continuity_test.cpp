@@ -122,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
              {"⚠ BBVA 0123456789 2026-05: el mismo periodo viene 2 veces con cifras distintas (may.pdf: saldo "
               "anterior 1000.00, saldo final 1500.00, 1 movimiento(s); may otro.pdf: saldo anterior 1000.00, saldo "
               "final 1500.00, 2 movimiento(s))."}},
+        // Balances too far apart for the 64-bit form (read from a garbled
+        // text layer) are a difference like any other; before, the report threw.
+        Caso{"ImportesFueraDeRango",
+             {mes(4, "0.00", "92233720368547758.07", "abr.pdf"), mes(5, "-92233720368547758.07", "0.00", "may.pdf")},
+             {{"2026-04", Situacion::sin_comparar, kPrimero, "abr.pdf"},
+              {"2026-05", Situacion::saldo_distinto,
+               "⚠ el saldo anterior difiere en un importe fuera de rango del cierre de 2026-04", "may.pdf"}},
+             {"⚠ BBVA 0123456789 2026-05: el saldo anterior -92233720368547758.07 no es el saldo final de 2026-04 "
+              "(92233720368547758.07); diferencia un importe fuera de rango."}},
         // A month without balances cannot be compared, and says so.
         Caso{"SinSaldos",
              {mes(4, "900.00", nullptr, "abr.pdf"), mes(5, "1000.00", "1500.00", "may.pdf")},

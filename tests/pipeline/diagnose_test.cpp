@@ -237,5 +237,18 @@ TEST(DiagnoseAccount, ATotalOffByNoSingleMovementIsNotExplained) {
               "movimientos y la diferencia no equivale a un solo movimiento; conviene revisar el PDF.");
 }
 
+// Running balances whose gaps leave the 64-bit form (a garbled text layer can
+// read such figures): a plain sentence instead of an exception, which would
+// have ended the window's conversion thread or the batch's closing report.
+TEST(DiagnoseAccount, AmountsFarOutOfRangeAreSaidNotThrown) {
+    Account a = cuenta("92233720368547758.07", "0.00",
+                       {mov(3, "RETIRO", "1.00", nullptr, "-92233720368547758.07")});
+    std::optional<Diagnostico> d;
+    ASSERT_NO_THROW(d = diagnose_account(a));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->causa, Causa::sin_explicacion);
+    EXPECT_EQ(d->texto, "Hay importes fuera de rango: no se puede diagnosticar esta cuenta.");
+}
+
 }  // namespace
 }  // namespace quelmora
