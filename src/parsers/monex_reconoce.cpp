@@ -74,14 +74,20 @@ Forma suaviza(const Dibujo& d) {
             if (x + 1 < kLado) suma += d.forma[y * kLado + x + 1];
             filas[y * kLado + x] = suma;
         }
-    auto peso = [](int i) { return i == 0 || i + 1 == kLado ? 3 : 4; };
+    static constexpr std::array<int, kLado * kLado> factor = [] {
+        auto peso = [](int i) { return i == 0 || i + 1 == kLado ? 3 : 4; };
+        std::array<int, kLado * kLado> f{};
+        for (int y = 0; y < kLado; ++y)
+            for (int x = 0; x < kLado; ++x) f[y * kLado + x] = 144 / (peso(x) * peso(y));
+        return f;
+    }();
     Forma out{};
     for (int y = 0; y < kLado; ++y)
         for (int x = 0; x < kLado; ++x) {
             int suma = 2 * filas[y * kLado + x];
             if (y > 0) suma += filas[(y - 1) * kLado + x];
             if (y + 1 < kLado) suma += filas[(y + 1) * kLado + x];
-            out[y * kLado + x] = static_cast<std::int16_t>(suma * (144 / (peso(x) * peso(y))));
+            out[y * kLado + x] = static_cast<std::int16_t>(suma * factor[y * kLado + x]);
         }
     return out;
 }
@@ -117,7 +123,7 @@ struct RefDibujo {
 
 // A shape drawn from a glyph, ready to be measured.
 struct Medible {
-    const Dibujo& dibujo;
+    Dibujo dibujo;
     Forma suave;
     Bloques bloques;
     Cuartos cuartos;
@@ -210,7 +216,8 @@ constexpr double kCorte = 0.8;
 // The distance, or a value no smaller than `hasta` when the distance is not
 // below it (`hasta` is kCorte, or the distance already known for the same
 // character, which such a value then leaves as it is).
-double geometria(const Dibujo& a, const RefDibujo& r) {
+template <typename Ref>
+double geometria(const Dibujo& a, const Ref& r) {
     return kPesoGeometria *
            (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
 }
@@ -480,10 +487,6 @@ std::map<char32_t, Dibujo> dibuja_caracteres(std::string_view programa, std::u32
 
 namespace {
 
-// Distance to each character (its nearest reference) by the character's
-// index in caracteres_ref(), nearest first.
-using Orden = std::vector<std::pair<double, int>>;
-
 Medible medible(const Dibujo& d) {
     Medible m{d, suaviza(d), {}, {}};
     m.bloques = bloques_de(m.suave);
@@ -505,56 +508,218 @@ const std::vector<Marca>& marcas_ref() {
     return marcas;
 }
 
-Orden distancias(const Medible& m) {
-    const Dibujo& d = m.dibujo;
-    const auto& refs = referencias();
-    const auto& nombres = caracteres_ref();
-    // Each character's reference nearest by ink box is measured first, so
-    // that the others mostly stop at that distance. The result does not
-    // depend on the order: below kCorte a character's value is its exact
-    // nearest distance, and at or past it every reference is measured
-    // against kCorte alone. A reference whose ink box or 2 x 2 cells are
-    // already no nearer than a character's distance below kCorte cannot
-    // change it and is passed over.
-    thread_local std::vector<double> mejor, caja;
-    thread_local std::vector<std::size_t> primera;
-    mejor.assign(nombres.size(), std::numeric_limits<double>::infinity());
-    caja.resize(refs.size());
-    primera.assign(nombres.size(), refs.size());
-    // A character whose dot or accent the drawing cannot have is out of
-    // reach, as far as any: it is not measured.
-    const auto& marcas = marcas_ref();
-    const std::array<char, 4> posible = {compatible(d, Marca::ninguna), compatible(d, Marca::punto),
-                                         compatible(d, Marca::aguda), compatible(d, Marca::tilde)};
-    for (std::size_t id = 0; id < nombres.size(); ++id)
-        if (!posible[static_cast<int>(marcas[id])]) mejor[id] = kFuera;
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-        const RefDibujo& r = refs[i];
-        if (mejor[r.id] == kFuera) continue;
-        caja[i] = geometria(d, r);
-        if (primera[r.id] == refs.size() || caja[i] < caja[primera[r.id]]) primera[r.id] = i;
-    }
-    for (std::size_t id = 0; id < nombres.size(); ++id)
-        if (primera[id] < refs.size()) mejor[id] = distancia(m, refs[primera[id]], kCorte);
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-        const RefDibujo& r = refs[i];
-        if (i == primera[r.id] || mejor[r.id] == kFuera) continue;
-        double& suya = mejor[r.id];
-        if (suya < kCorte) {
-            if (caja[i] >= suya) continue;
-            const double margen = (suya - caja[i]) * kEscala;
-            if (static_cast<double>(cuadrados_cuartos(m.cuartos.data(), r.cuartos.data())) / (4.0 * kLado * kLado) >=
-                margen * margen)
-                continue;
-        }
-        suya = std::min(suya, distancia(m, r, std::min(kCorte, suya)));
-    }
-    Orden orden;
-    orden.reserve(nombres.size());
-    for (std::size_t i = 0; i < nombres.size(); ++i) orden.emplace_back(mejor[i], static_cast<int>(i));
-    std::sort(orden.begin(), orden.end());
-    return orden;
+// The references of each character of caracteres_ref(), in their order.
+const std::vector<std::vector<std::size_t>>& referencias_de_caracter() {
+    static const std::vector<std::vector<std::size_t>> por_caracter = [] {
+        std::vector<std::vector<std::size_t>> out(caracteres_ref().size());
+        const auto& refs = referencias();
+        for (std::size_t i = 0; i < refs.size(); ++i) out[static_cast<std::size_t>(refs[i].id)].push_back(i);
+        return out;
+    }();
+    return por_caracter;
 }
+
+// What every drawing is first measured against, kept apart from the shapes
+// and packed, in the order of referencias(): the ink boxes, and the 4 x 4
+// blocks.
+struct Caja {
+    int y0, y1, ancho;
+};
+const std::vector<Caja>& cajas_ref() {
+    static const std::vector<Caja> cajas = [] {
+        std::vector<Caja> out;
+        for (const RefDibujo& r : referencias()) out.push_back({r.y0, r.y1, r.ancho});
+        return out;
+    }();
+    return cajas;
+}
+// Block k of reference i at [k * n + i], n the references rounded up to
+// even (a padding reference of no ink).
+struct BloquesRef {
+    std::size_t n = 0;
+    std::vector<double> valores;
+};
+const BloquesRef& bloques_ref() {
+    static const BloquesRef bloques = [] {
+        BloquesRef out;
+        const auto& refs = referencias();
+        out.n = (refs.size() + 1) / 2 * 2;
+        out.valores.assign(16 * out.n, 0.0);
+        for (std::size_t i = 0; i < refs.size(); ++i)
+            for (std::size_t k = 0; k < 16; ++k) out.valores[k * out.n + i] = refs[i].bloques[k];
+        return out;
+    }();
+    return bloques;
+}
+
+// For every reference, the value distancia() gives when the 4 x 4 blocks
+// alone rule it out: sqrt(sum of squared block differences / 4096) / kEscala
+// plus the ink-box part `caja` (the same operations on the same whole
+// numbers, so the same value), into `out`.
+void cotas_de_bloques(const Bloques& b, const std::vector<double>& caja, std::vector<double>& out) {
+    const BloquesRef& r = bloques_ref();
+    const std::size_t n = r.n;
+    out.assign(n, 0.0);
+    double* suma = out.data();
+    for (std::size_t k = 0; k < 16; ++k) {
+        const double* fila = r.valores.data() + k * n;
+#if defined(__SSE2__)
+        const __m128d propio = _mm_set1_pd(b[k]);
+        for (std::size_t i = 0; i < n; i += 2) {
+            const __m128d d = _mm_sub_pd(propio, _mm_loadu_pd(fila + i));
+            _mm_storeu_pd(suma + i, _mm_add_pd(_mm_loadu_pd(suma + i), _mm_mul_pd(d, d)));
+        }
+#else
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = b[k] - fila[i];
+            suma[i] += d * d;
+        }
+#endif
+    }
+    for (std::size_t i = 0; i < caja.size(); ++i) out[i] = std::sqrt(out[i] / 4096.0) / kEscala + caja[i];
+}
+const std::vector<int>& ids_ref() {
+    static const std::vector<int> ids = [] {
+        std::vector<int> out;
+        for (const RefDibujo& r : referencias()) out.push_back(r.id);
+        return out;
+    }();
+    return ids;
+}
+
+// The distance of one drawing to each character (its nearest reference), by
+// the character's index in caracteres_ref(), walked nearest first. A
+// character's distance is measured only when it is asked for, or when the
+// walk reaches it: until then a lower bound (the ink box and the 4 x 4
+// blocks of its references) keeps its place, and most characters are never
+// measured. Below kCorte a character's value is its exact nearest distance;
+// at or past it, a value no smaller than kCorte (each reference measured
+// against kCorte alone). The walk gives the order of sorting every value,
+// ties by index.
+class Orden {
+public:
+    using Entrada = std::pair<double, int>;
+
+    explicit Orden(Medible m) : m_(std::move(m)) {
+        const auto& refs = referencias();
+        const std::size_t n = caracteres_ref().size();
+        valor_.assign(n, kSinMedir);
+        cota_.assign(n, kCorte);
+        primera_.assign(n, refs.size());
+        caja_.resize(refs.size());
+        // A character whose dot or accent the drawing cannot have is out of
+        // reach, as far as any: it is not measured.
+        const Dibujo& d = m_.dibujo;
+        const auto& marcas = marcas_ref();
+        const std::array<char, 4> posible = {compatible(d, Marca::ninguna), compatible(d, Marca::punto),
+                                             compatible(d, Marca::aguda), compatible(d, Marca::tilde)};
+        for (std::size_t id = 0; id < n; ++id)
+            if (!posible[static_cast<int>(marcas[id])]) valor_[id] = cota_[id] = kFuera;
+        const auto& cajas = cajas_ref();
+        const auto& ids = ids_ref();
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            const auto id = static_cast<std::size_t>(ids[i]);
+            if (valor_[id] == kFuera) continue;
+            caja_[i] = geometria(d, cajas[i]);
+            if (primera_[id] == refs.size() || caja_[i] < caja_[primera_[id]]) primera_[id] = i;
+        }
+        // The bound of a character: the least of what distancia() gives for
+        // its references when their blocks alone rule them out (never above
+        // what it gives otherwise).
+        thread_local std::vector<double> por_referencia;
+        cotas_de_bloques(m_.bloques, caja_, por_referencia);
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            const auto id = static_cast<std::size_t>(ids[i]);
+            if (valor_[id] != kFuera) cota_[id] = std::min(cota_[id], por_referencia[i]);
+        }
+        posicion_.assign(n, std::string::npos);
+        hechos_.reserve(n);  // never moves: what operator[] gives stays valid
+        pendientes_.reserve(n);
+        for (std::size_t id = 0; id < n; ++id) pendientes_.push_back({cota_[id], static_cast<int>(id)});
+        std::make_heap(pendientes_.begin(), pendientes_.end(), std::greater<>());
+    }
+
+    const Medible& medible() const { return m_; }
+    std::size_t size() const { return valor_.size(); }
+    bool empty() const { return valor_.empty(); }
+
+    // The i-th nearest character and its distance.
+    const Entrada& operator[](std::size_t i) {
+        while (hechos_.size() <= i) {
+            std::pop_heap(pendientes_.begin(), pendientes_.end(), std::greater<>());
+            const Entrada e = pendientes_.back();
+            pendientes_.pop_back();
+            const auto id = static_cast<std::size_t>(e.second);
+            const double v = de(e.second);
+            if (v == e.first) {
+                posicion_[id] = hechos_.size();
+                hechos_.push_back(e);
+            } else {
+                pendientes_.push_back({v, e.second});
+                std::push_heap(pendientes_.begin(), pendientes_.end(), std::greater<>());
+            }
+        }
+        return hechos_[i];
+    }
+    const Entrada& front() { return (*this)[0]; }
+
+    // Where the walk so far has put a character, or npos when it has not
+    // reached it yet.
+    std::size_t posicion(int id) const {
+        return id < 0 || static_cast<std::size_t>(id) >= posicion_.size() ? std::string::npos
+                                                                           : posicion_[static_cast<std::size_t>(id)];
+    }
+
+    // The distance to one character (infinite for no character).
+    double de(int id) {
+        if (id < 0 || static_cast<std::size_t>(id) >= valor_.size()) return std::numeric_limits<double>::infinity();
+        double& v = valor_[static_cast<std::size_t>(id)];
+        if (v == kSinMedir) v = mide(static_cast<std::size_t>(id));
+        return v;
+    }
+    // A value no greater than de(id), found without measuring.
+    double cota(int id) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= valor_.size()) return std::numeric_limits<double>::infinity();
+        const double v = valor_[static_cast<std::size_t>(id)];
+        return v == kSinMedir ? cota_[static_cast<std::size_t>(id)] : v;
+    }
+
+private:
+    static constexpr double kSinMedir = -1;
+
+    // Each character's reference nearest by ink box is measured first, so
+    // that the others mostly stop at that distance. A reference whose ink
+    // box or 2 x 2 cells are already no nearer than the distance found below
+    // kCorte cannot change it and is passed over.
+    double mide(std::size_t id) const {
+        const auto& refs = referencias();
+        const std::size_t p = primera_[id];
+        double suya = distancia(m_, refs[p], kCorte);
+        for (std::size_t i : referencias_de_caracter()[id]) {
+            if (i == p) continue;
+            const RefDibujo& r = refs[i];
+            if (suya < kCorte) {
+                if (caja_[i] >= suya) continue;
+                const double margen = (suya - caja_[i]) * kEscala;
+                if (static_cast<double>(cuadrados_cuartos(m_.cuartos.data(), r.cuartos.data())) /
+                        (4.0 * kLado * kLado) >=
+                    margen * margen)
+                    continue;
+            }
+            suya = std::min(suya, distancia(m_, r, std::min(kCorte, suya)));
+        }
+        return suya;
+    }
+
+    Medible m_;
+    std::vector<double> valor_;          // by character: measured, or kSinMedir
+    std::vector<double> cota_;           // by character: lower bound of its value
+    std::vector<std::size_t> primera_;   // by character: its reference nearest by ink box
+    std::vector<double> caja_;           // by reference: the ink-box part of the distance
+    std::vector<Entrada> hechos_;        // the walk so far, nearest first
+    std::vector<std::size_t> posicion_;  // by character: its place in hechos_, or npos
+    std::vector<Entrada> pendientes_;    // the rest, a heap by value or bound
+};
 
 // The index of a character in caracteres_ref(), or -1.
 int id_de(const std::string& caracter) {
@@ -579,16 +744,39 @@ const std::vector<int>& grupos_ref() {
     return grupos;
 }
 
-double distancia_en(const Orden& orden, int id) {
-    for (const auto& [dist, car] : orden)
-        if (car == id) return dist;
-    return std::numeric_limits<double>::infinity();
+// The nearest character for which `vale` holds, as a walk of the whole
+// order would find it first, or -1; its distance in `dist`. Characters are
+// measured only while their bound could still beat the nearest found.
+template <typename Vale>
+int primero(Orden& orden, Vale&& vale, double& dist) {
+    std::vector<std::pair<double, int>> candidatos;
+    for (int id = 0; id < static_cast<int>(orden.size()); ++id)
+        if (vale(id)) candidatos.emplace_back(orden.cota(id), id);
+    std::sort(candidatos.begin(), candidatos.end());
+    std::pair<double, int> mejor{std::numeric_limits<double>::infinity(), -1};
+    for (const auto& c : candidatos) {
+        if (mejor.second >= 0 && !(c < mejor)) break;
+        mejor = std::min(mejor, std::pair<double, int>(orden.de(c.second), c.second));
+    }
+    dist = mejor.first;
+    return mejor.second;
 }
 
 // The choice among the characters not yet taken by another glyph of the font
 // (`tomado` by character index; empty when none is). The order is walked only
 // as far as the thresholds can reach.
-Candidatos elige(const Orden& orden, const std::vector<char>& tomado) {
+Candidatos elige(Orden& orden_entera, const std::vector<char>& tomado, std::size_t& visto) {
+    // The choice depends on the order only as far as it is walked.
+    visto = 0;
+    struct Vista {
+        Orden& orden;
+        std::size_t& visto;
+        std::size_t size() const { return orden.size(); }
+        const Orden::Entrada& operator[](std::size_t i) const {
+            visto = std::max(visto, i);
+            return orden[i];
+        }
+    } orden{orden_entera, visto};
     Candidatos c;
     const auto& nombres = caracteres_ref();
     const auto& grupos = grupos_ref();
@@ -625,15 +813,20 @@ Candidatos elige(const Orden& orden, const std::vector<char>& tomado) {
     }
     if (grupo < 0) return c;
     double fuera = std::numeric_limits<double>::infinity();
-    for (const auto& e : orden)
-        if (libre(e) && grupos[e.second] != grupo) {
-            fuera = e.first;
+    for (std::size_t i = 0; i < orden.size(); ++i)
+        if (libre(orden[i]) && grupos[orden[i].second] != grupo) {
+            fuera = orden[i].first;
             break;
         }
     if (c.distancia > kRazon * fuera) return c;  // another shape is as close: unknown
     for (std::size_t i = 0; i < orden.size() && kRazon * orden[i].first <= c.distancia; ++i)
         if (libre(orden[i]) && grupos[orden[i].second] == grupo) c.grupo.push_back(nombres[orden[i].second]);
     return c;
+}
+
+Candidatos elige(Orden& orden, const std::vector<char>& tomado) {
+    std::size_t visto = 0;
+    return elige(orden, tomado, visto);
 }
 
 }  // namespace
@@ -644,7 +837,8 @@ Candidatos reconoce(const Dibujo& d) {
         c.caracter = c.mejor = " ";
         return c;
     }
-    return elige(distancias(medible(d)), {});
+    Orden orden(medible(d));
+    return elige(orden, {});
 }
 
 std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>& paginas,
@@ -656,7 +850,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         const std::vector<std::uint8_t>* programa = nullptr;
         std::vector<std::string> hashes;               // by glyph
         std::vector<const std::string*> de_la_tabla;  // by glyph: the table's character, or null
-        std::set<std::uint32_t> usados;
+        std::vector<char> usados;  // by glyph: drawn by the document
     };
     std::vector<Fuente> fuentes;
     std::map<std::string, int, std::less<>> indice;
@@ -678,6 +872,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 fuente.hashes.clear();
             }
             for (const std::string& h : fuente.hashes) fuente.de_la_tabla.push_back(glifos.busca(h));
+            fuente.usados.assign(fuente.hashes.size(), 0);
             indice.emplace(f.name, static_cast<int>(fuentes.size()));
             fuentes.push_back(std::move(fuente));
         }
@@ -697,7 +892,8 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 ultima_fuente = it == indice.end() ? -1 : it->second;
             }
             m.push_back({ultima_fuente, static_cast<std::uint32_t>(g)});
-            if (ultima_fuente >= 0) fuentes[ultima_fuente].usados.insert(static_cast<std::uint32_t>(g));
+            if (ultima_fuente >= 0 && static_cast<std::size_t>(g) < fuentes[ultima_fuente].usados.size())
+                fuentes[ultima_fuente].usados[static_cast<std::size_t>(g)] = 1;
         }
     }
     // Outline recognition of the glyphs the table does not know. Within one
@@ -708,32 +904,30 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     // the whole document.
     std::map<Clave, std::string> asignado;             // by outline alone
     std::map<Clave, std::vector<std::string>> dudosos;  // left to the company
-    std::map<Clave, Orden> ordenes_de;
+    std::map<Clave, Orden> ordenes_de;  // of the glyphs measured
     for (int f = 0; f < static_cast<int>(fuentes.size()); ++f) {
         const Fuente& fuente = fuentes[f];
-        if (fuente.usados.empty()) continue;
-        const auto& hs = fuente.hashes;
         std::vector<char> tomado(caracteres_ref().size(), 0);
         for (const std::string* t : fuente.de_la_tabla)
             if (t)
                 if (int id = id_de(*t); id >= 0) tomado[id] = 1;
         std::vector<std::uint32_t> faltan;
-        for (std::uint32_t g : fuente.usados)
-            if (g < hs.size() && !fuente.de_la_tabla[g]) faltan.push_back(g);
+        for (std::uint32_t g = 0; g < fuente.usados.size(); ++g)
+            if (fuente.usados[g] && !fuente.de_la_tabla[g]) faltan.push_back(g);
         if (faltan.empty()) continue;
         const auto* prog = fuente.programa;
         auto dibujos = dibuja_glifos(std::string_view(reinterpret_cast<const char*>(prog->data()), prog->size()), faltan);
-        std::map<std::uint32_t, Orden> ordenes;
-        std::vector<std::pair<std::uint32_t, Medible>> medibles;  // by glyph, in order
+        std::map<std::uint32_t, Orden*> ordenes;
+        std::vector<std::pair<std::uint32_t, const Medible*>> medibles;  // by glyph, in order
         medibles.reserve(dibujos.size());
         for (const auto& [g, d] : dibujos) {
             if (d.vacio) {
                 asignado[{f, g}] = " ";
                 continue;
             }
-            medibles.emplace_back(g, medible(d));
-            ordenes.emplace(g, distancias(medibles.back().second));
-            ordenes_de[{f, g}] = ordenes.at(g);
+            Orden& orden = ordenes_de.emplace(Clave{f, g}, Orden(medible(d))).first->second;
+            ordenes.emplace(g, &orden);
+            medibles.emplace_back(g, &orden.medible());
         }
         // Twins: glyphs of the font drawn all but alike (the "I" and "l" of
         // many sans faces are one stroke) cannot be told apart by their
@@ -743,7 +937,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         {
             std::vector<RefDibujo> como_ref(medibles.size());
             for (std::size_t i = 0; i < medibles.size(); ++i) {
-                const Medible& m = medibles[i].second;
+                const Medible& m = *medibles[i].second;
                 RefDibujo& r = como_ref[i];
                 r.id = -1;
                 r.y0 = m.dibujo.y0, r.y1 = m.dibujo.y1, r.ancho = m.dibujo.x1 - m.dibujo.x0;
@@ -753,13 +947,14 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             }
             for (std::size_t i = 0; i < medibles.size(); ++i)
                 for (std::size_t j = i + 1; j < medibles.size(); ++j)
-                    if (distancia(medibles[i].second, como_ref[j], kGemelos) < kGemelos) {
+                    if (distancia(*medibles[i].second, como_ref[j], kGemelos) < kGemelos) {
                         gemelos.insert(medibles[i].first);
                         gemelos.insert(medibles[j].first);
                     }
         }
         std::map<std::uint32_t, Candidatos> elecciones;
-        for (const auto& [g, orden] : ordenes) elecciones[g] = elige(orden, tomado);
+        std::map<std::uint32_t, std::size_t> vistos;  // how far each choice walked its order
+        for (const auto& [g, orden] : ordenes) elecciones[g] = elige(*orden, tomado, vistos[g]);
         for (std::uint32_t g : gemelos) elecciones.erase(g);
         for (;;) {
             std::optional<std::uint32_t> elegido;
@@ -778,17 +973,25 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             ordenes.erase(*elegido);
             elecciones.erase(*elegido);
             if (id < 0) continue;
-            for (auto& [g, c] : elecciones) c = elige(ordenes.at(g), tomado);
+            // Only a choice that walked past the character taken can change.
+            for (auto& [g, c] : elecciones) {
+                Orden& orden = *ordenes.at(g);
+                if (orden.posicion(id) <= vistos[g]) c = elige(orden, tomado, vistos[g]);
+            }
         }
         for (const auto& [g, c] : elecciones)
             if (!c.grupo.empty()) dudosos[{f, g}] = c.grupo;
         for (std::uint32_t g : gemelos) {
-            const Orden& orden = ordenes.at(g);
+            Orden& orden = *ordenes.at(g);
             const int grupo = grupos_ref()[orden.front().second];
             if (grupo < 0) continue;
+            // The free members of the group, nearest first.
+            std::vector<std::pair<double, int>> cerca;
+            for (int id = 0; id < static_cast<int>(orden.size()); ++id)
+                if (grupos_ref()[id] == grupo && !tomado[id]) cerca.emplace_back(orden.de(id), id);
+            std::sort(cerca.begin(), cerca.end());
             std::vector<std::string> miembros;
-            for (const auto& [dist, id] : orden)
-                if (grupos_ref()[id] == grupo && !tomado[id]) miembros.push_back(caracteres_ref()[id]);
+            for (const auto& [dist, id] : cerca) miembros.push_back(caracteres_ref()[id]);
             if (!miembros.empty()) dudosos[{f, g}] = miembros;
         }
     }
@@ -905,7 +1108,8 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             return true;
         };
         auto distancia_a = [&](const Clave& k, const std::string& c) {
-            return distancia_en(ordenes_de[k], id_de(c));
+            auto o = ordenes_de.find(k);
+            return o == ordenes_de.end() ? std::numeric_limits<double>::infinity() : o->second.de(id_de(c));
         };
         const auto& nombres = caracteres_ref();
         auto es_digito_id = [&](int id) {
@@ -918,13 +1122,13 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 // free digit when it is near enough.
                 const int digitos = v.de(Clase::digito);
                 const int letras = v.de(Clase::mayuscula) + v.de(Clase::minuscula);
-                const Orden& orden = ordenes_de[k];
-                if (orden.empty() || digitos == 0 || digitos < 2 * letras) continue;
-                for (const auto& [dist, id] : orden)
-                    if (es_digito_id(id) && libre(k, nombres[id])) {
-                        if (dist <= kMaxDistancia && kRazonDigito * dist <= orden.front().first) asignado[k] = nombres[id];
-                        break;
-                    }
+                auto o = ordenes_de.find(k);
+                if (o == ordenes_de.end() || o->second.empty() || digitos == 0 || digitos < 2 * letras) continue;
+                Orden& orden = o->second;
+                double dist = 0;
+                const int id = primero(orden, [&](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
+                if (id >= 0 && dist <= kMaxDistancia && kRazonDigito * dist <= orden.front().first)
+                    asignado[k] = nombres[id];
                 continue;
             }
             const std::string actual = asignado[k];
@@ -936,11 +1140,12 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
             const double propia = distancia_a(k, actual);
             if (es_letra && digitos > 0 && digitos >= 2 * letras) {
                 std::string digito;
-                for (const auto& [dist, id] : ordenes_de[k])
-                    if (es_digito_id(id) && libre(k, nombres[id])) {
-                        if (kRazonDigito * dist <= propia) digito = nombres[id];
-                        break;
-                    }
+                double dist = 0;
+                if (auto o = ordenes_de.find(k); o != ordenes_de.end()) {
+                    const int id =
+                        primero(o->second, [&](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
+                    if (id >= 0 && kRazonDigito * dist <= propia) digito = nombres[id];
+                }
                 if (digito.empty()) asignado.erase(k);
                 else asignado[k] = digito;
             } else if (es_digito && letras > 0 && letras >= 2 * digitos) {
@@ -970,17 +1175,15 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
     {
         struct Leida {
             Clave clave;
-            int id;                   // the character read
-            std::vector<double> a;    // distance to each character, by index
+            int id;     // the character read
+            Orden* a;   // its distances
         };
         std::vector<Leida> leidas;  // in the order of the keys: by font
         for (const auto& [k, c] : asignado) {
             auto o = ordenes_de.find(k);
             const int id = id_de(c);
             if (o == ordenes_de.end() || id < 0) continue;
-            Leida l{k, id, std::vector<double>(caracteres_ref().size(), std::numeric_limits<double>::infinity())};
-            for (const auto& [dist, car] : o->second) l.a[car] = dist;
-            leidas.push_back(std::move(l));
+            leidas.push_back({k, id, &o->second});
         }
         const auto& grupos = grupos_ref();
         std::vector<Clave> cruzados;
@@ -989,7 +1192,10 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 const Leida& a = leidas[i];
                 const Leida& b = leidas[j];
                 if (a.id == b.id || (grupos[a.id] >= 0 && grupos[a.id] == grupos[b.id])) continue;
-                if (a.a[b.id] + b.a[a.id] < a.a[a.id] + b.a[b.id]) {
+                // The bounds settle most pairs without measuring.
+                const double propias = a.a->de(a.id) + b.a->de(b.id);
+                if (a.a->cota(b.id) + b.a->cota(a.id) >= propias) continue;
+                if (a.a->de(b.id) + b.a->de(a.id) < propias) {
                     cruzados.push_back(a.clave);
                     cruzados.push_back(b.clave);
                 }
@@ -1009,11 +1215,11 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
         for (auto it = asignado.begin(); it != asignado.end();) {
             const auto propio = ordenes_de.find(it->first);
             const int id = id_de(it->second);
-            const double propia = propio == ordenes_de.end() ? std::numeric_limits<double>::infinity()
-                                                              : distancia_en(propio->second, id);
+            const double propia =
+                propio == ordenes_de.end() ? std::numeric_limits<double>::infinity() : propio->second.de(id);
             bool dudoso = false;
-            if (propio != ordenes_de.end())
-                for (const auto& [k, orden] : ordenes_de) {
+            if (propio != ordenes_de.end() && id >= 0)
+                for (auto& [k, orden] : ordenes_de) {
                     if (k.fuente != it->first.fuente || asignado.count(k)) continue;
                     if (orden.empty()) continue;
                     // A glyph whose company rules the character out is no rival.
@@ -1025,12 +1231,12 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                         if ((clase == Clase::mayuscula || clase == Clase::minuscula) && digitos > 0 && digitos >= 2 * letras)
                             continue;
                     }
-                    for (const auto& [dist, car] : orden)
-                        if (car == id) {
-                            if (dist <= kRazon * propia && kRazonGrupo * dist <= orden.front().first) dudoso = true;
-                            break;
-                        }
-                    if (dudoso) break;
+                    if (orden.cota(id) > kRazon * propia) continue;
+                    const double dist = orden.de(id);
+                    if (dist <= kRazon * propia && kRazonGrupo * dist <= orden.front().first) {
+                        dudoso = true;
+                        break;
+                    }
                 }
             if (dudoso) {
                 it = asignado.erase(it);
