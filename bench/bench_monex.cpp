@@ -1,11 +1,14 @@
 // Speed of a Monex page against an ordinary page of the same size: the same
-// statement layout drawn once in plain Helvetica and once in a Private Use
+// statement layout drawn in plain Helvetica (a standard font: no font program
+// to load), in the same embedded composite font mapped to its own characters
+// (as the statements of most banks embed theirs), and in the Private Use
 // composite font, read page by page (characters, words, lines). The Monex
 // reading adds the page test, the font programs, the glyph hashes and the
-// rewrite; a third figure adds the outline recognition of every glyph, which
-// a statement pays only until its glyphs are learned.
+// rewrite; a further figure adds the outline recognition of every glyph,
+// which a statement pays only until its glyphs are learned.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +50,8 @@ const std::map<std::string, std::string>& filas(int movimientos) {
     if (it != hechas.end()) return it->second;
     auto e = fixtures::monex_de_muestra(testing::typeface("heros"), 4, movimientos);
     auto rows = fixtures::write_monex_statement(e, (carpeta() / ("monex-" + std::to_string(movimientos) + ".pdf")).string());
+    e.texto_ordinario = true;
+    fixtures::write_monex_statement(e, (carpeta() / ("incrustado-" + std::to_string(movimientos) + ".pdf")).string());
     e.helvetica = true;
     fixtures::write_monex_statement(e, (carpeta() / ("ordinario-" + std::to_string(movimientos) + ".pdf")).string());
     return hechas.emplace(movimientos, std::move(rows)).first->second;
@@ -83,8 +88,7 @@ int lee_monex(const std::string& path, const monex::TablaGlifos& tabla) {
     return doc.page_count();
 }
 
-void BM_PaginaOrdinaria(benchmark::State& state) {
-    const std::string path = pdf_de("ordinario", int(state.range(0)));
+void lee_ordinario(benchmark::State& state, const std::string& path) {
     int paginas = 0;
     for (auto _ : state) {
         pdf::Document doc = pdf::Document::open(path);
@@ -96,7 +100,14 @@ void BM_PaginaOrdinaria(benchmark::State& state) {
     }
     state.SetItemsProcessed(paginas);
 }
+
+void BM_PaginaOrdinaria(benchmark::State& state) { lee_ordinario(state, pdf_de("ordinario", int(state.range(0)))); }
 BENCHMARK(BM_PaginaOrdinaria) MOVIMIENTOS->Unit(benchmark::kMillisecond);
+
+void BM_PaginaOrdinariaIncrustada(benchmark::State& state) {
+    lee_ordinario(state, pdf_de("incrustado", int(state.range(0))));
+}
+BENCHMARK(BM_PaginaOrdinariaIncrustada) MOVIMIENTOS->Unit(benchmark::kMillisecond);
 
 // Glyphs known by hash (the table holds them, as after learning).
 void BM_PaginaMonex(benchmark::State& state) {
@@ -167,6 +178,11 @@ BENCHMARK(BM_ConversionMonexPorContorno) MOVIMIENTOS->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Fixed allocator thresholds: otherwise the C library hands memory back
+    // and faults it in again at moments that depend on what ran before (the
+    // same reading measured 1.9 or 3.1 ms a statement), whichever case runs.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     // Learned glyphs go to a folder of the benchmark's own.
     setenv("QUELMORA_DATA", (carpeta() / "datos").c_str(), 1);
     benchmark::Initialize(&argc, argv);

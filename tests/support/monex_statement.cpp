@@ -162,7 +162,7 @@ std::map<std::string, std::string> write_monex_statement(const MonexEstado& e, c
         b.save(path);
         return {};
     }
-    pdf::CompositeFont fuente(b, e.tipografia, repertorio, e.orden, e.fuente);
+    pdf::CompositeFont fuente(b, e.tipografia, repertorio, e.orden, e.fuente, !e.texto_ordinario);
     for (const Trazo& t : l.trazos) {
         if (t.derecha) fuente.text_right(*paginas[t.pagina], t.x, t.top, t.texto, kTam);
         else fuente.text(*paginas[t.pagina], t.x, t.top, t.texto, kTam);

@@ -40,6 +40,9 @@ struct MonexEstado {
     bool franjas = true;
     int movimientos_por_pagina = 12;
     bool helvetica = false;  // the same layout in plain Helvetica, for comparisons
+    // The same font mapped to its own characters rather than the Private Use
+    // Area: an ordinary embedded font, for comparisons.
+    bool texto_ordinario = false;
     std::string texto_extra;  // a line of characters added to the cover
 };
 

@@ -125,7 +125,7 @@ std::string subset_cff(std::string_view cff, const std::vector<std::uint32_t>& o
 }
 
 CompositeFont::CompositeFont(PdfBuilder& builder, const std::string& otf_path, std::u32string_view repertoire,
-                             unsigned seed, std::string base_font)
+                             unsigned seed, std::string base_font, bool private_use)
     : base_font_(std::move(base_font)) {
     Face face(otf_path);
     std::string cff = cff_table(face.face, otf_path);
@@ -157,13 +157,14 @@ CompositeFont::CompositeFont(PdfBuilder& builder, const std::string& otf_path, s
                             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-    std::vector<std::uint32_t> indices;
-    for (const auto& [g, c] : chars_) indices.push_back(g);
+    std::vector<std::pair<std::uint32_t, char32_t>> indices(chars_.begin(), chars_.end());
     for (std::size_t at = 0; at < indices.size(); at += 100) {
         std::size_t n = std::min<std::size_t>(100, indices.size() - at);
         tounicode += std::to_string(n) + " beginbfchar\n";
-        for (std::size_t i = at; i < at + n; ++i)
-            tounicode += "<" + hex4(indices[i]) + "> <" + hex4(0xE000 + indices[i]) + ">\n";
+        for (std::size_t i = at; i < at + n; ++i) {
+            const auto [g, c] = indices[i];
+            tounicode += "<" + hex4(g) + "> <" + hex4(private_use ? 0xE000 + g : static_cast<std::uint32_t>(c)) + ">\n";
+        }
         tounicode += "endbfchar\n";
     }
     tounicode += "endcmap CMapName currentdict /CMap defineresource pop end end\n";

@@ -21,8 +21,10 @@ public:
     // when wanted), glyph order shuffled with `seed`, and adds the font's
     // objects to `builder`. `base_font` is the /BaseFont name. Throws PdfError
     // when the file is not an OpenType CFF font or lacks a character.
+    // With `private_use` false the ToUnicode map gives each glyph's own
+    // character instead, as an ordinary embedded font does.
     CompositeFont(PdfBuilder& builder, const std::string& otf_path, std::u32string_view repertoire,
-                  unsigned seed, std::string base_font = "QLMRXA+AllAndNone");
+                  unsigned seed, std::string base_font = "QLMRXA+AllAndNone", bool private_use = true);
 
     // Text whose box starts at x with its upper edge at `top`.
     void text(PageBuilder& page, double x, double top, std::string_view utf8, double size) const;
