@@ -1126,7 +1126,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 if (o == ordenes_de.end() || o->second.empty() || digitos == 0 || digitos < 2 * letras) continue;
                 Orden& orden = o->second;
                 double dist = 0;
-                const int id = primero(orden, [&](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
+                const int id = primero(orden, [&, k = k](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
                 if (id >= 0 && dist <= kMaxDistancia && kRazonDigito * dist <= orden.front().first)
                     asignado[k] = nombres[id];
                 continue;
@@ -1143,7 +1143,7 @@ std::map<std::string, std::string> decodifica_documento(std::vector<PaginaMonex>
                 double dist = 0;
                 if (auto o = ordenes_de.find(k); o != ordenes_de.end()) {
                     const int id =
-                        primero(o->second, [&](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
+                        primero(o->second, [&, k = k](int i) { return es_digito_id(i) && libre(k, nombres[i]); }, dist);
                     if (id >= 0 && kRazonDigito * dist <= propia) digito = nombres[id];
                 }
                 if (digito.empty()) asignado.erase(k);
