@@ -533,50 +533,63 @@ const std::vector<Caja>& cajas_ref() {
     }();
     return cajas;
 }
-// Block k of reference i at [k * n + i], n the references rounded up to
-// even (a padding reference of no ink).
+// Block k of reference i at [k * n + i], n the references rounded up to a
+// multiple of four (padding references of no ink). Block sums are whole
+// numbers below 2^16, exact in single precision.
 struct BloquesRef {
     std::size_t n = 0;
-    std::vector<double> valores;
+    std::vector<float> valores;
 };
 const BloquesRef& bloques_ref() {
     static const BloquesRef bloques = [] {
         BloquesRef out;
         const auto& refs = referencias();
-        out.n = (refs.size() + 1) / 2 * 2;
-        out.valores.assign(16 * out.n, 0.0);
+        out.n = (refs.size() + 3) / 4 * 4;
+        out.valores.assign(16 * out.n, 0.0f);
         for (std::size_t i = 0; i < refs.size(); ++i)
-            for (std::size_t k = 0; k < 16; ++k) out.valores[k * out.n + i] = refs[i].bloques[k];
+            for (std::size_t k = 0; k < 16; ++k) out.valores[k * out.n + i] = static_cast<float>(refs[i].bloques[k]);
         return out;
     }();
     return bloques;
 }
 
-// For every reference, the value distancia() gives when the 4 x 4 blocks
-// alone rule it out: sqrt(sum of squared block differences / 4096) / kEscala
-// plus the ink-box part `caja` (the same operations on the same whole
-// numbers, so the same value), into `out`.
+// For every reference, a value no greater than what distancia() gives when
+// the 4 x 4 blocks alone rule it out (the ink-box part `caja` plus the root
+// of the mean squared block difference), into `out`. Summed in single
+// precision, four references at a time: its relative error (below 1e-6)
+// is taken off with a wide margin, so the value stays a lower bound.
 void cotas_de_bloques(const Bloques& b, const std::vector<double>& caja, std::vector<double>& out) {
     const BloquesRef& r = bloques_ref();
     const std::size_t n = r.n;
-    out.assign(n, 0.0);
-    double* suma = out.data();
+    thread_local std::vector<float> sumas;
+    sumas.assign(n, 0.0f);
+    float* suma = sumas.data();
     for (std::size_t k = 0; k < 16; ++k) {
-        const double* fila = r.valores.data() + k * n;
+        const float* fila = r.valores.data() + k * n;
+        const auto propio = static_cast<float>(b[k]);
 #if defined(__SSE2__)
-        const __m128d propio = _mm_set1_pd(b[k]);
-        for (std::size_t i = 0; i < n; i += 2) {
-            const __m128d d = _mm_sub_pd(propio, _mm_loadu_pd(fila + i));
-            _mm_storeu_pd(suma + i, _mm_add_pd(_mm_loadu_pd(suma + i), _mm_mul_pd(d, d)));
+        const __m128 p = _mm_set1_ps(propio);
+        for (std::size_t i = 0; i < n; i += 4) {
+            const __m128 d = _mm_sub_ps(p, _mm_loadu_ps(fila + i));
+            _mm_storeu_ps(suma + i, _mm_add_ps(_mm_loadu_ps(suma + i), _mm_mul_ps(d, d)));
         }
 #else
         for (std::size_t i = 0; i < n; ++i) {
-            const double d = b[k] - fila[i];
+            const float d = propio - fila[i];
             suma[i] += d * d;
         }
 #endif
     }
-    for (std::size_t i = 0; i < caja.size(); ++i) out[i] = std::sqrt(out[i] / 4096.0) / kEscala + caja[i];
+#if defined(__SSE2__)
+    const __m128 cuarto = _mm_set1_ps(1.0f / 4096.0f);
+    for (std::size_t i = 0; i < n; i += 4)
+        _mm_storeu_ps(suma + i, _mm_sqrt_ps(_mm_mul_ps(_mm_loadu_ps(suma + i), cuarto)));
+#else
+    for (std::size_t i = 0; i < n; ++i) suma[i] = std::sqrt(suma[i] / 4096.0f);
+#endif
+    constexpr double kMargen = 1 - 1e-5;
+    out.resize(caja.size());
+    for (std::size_t i = 0; i < caja.size(); ++i) out[i] = (suma[i] / kEscala + caja[i]) * kMargen;
 }
 const std::vector<int>& ids_ref() {
     static const std::vector<int> ids = [] {
@@ -623,9 +636,7 @@ public:
             caja_[i] = geometria(d, cajas[i]);
             if (primera_[id] == refs.size() || caja_[i] < caja_[primera_[id]]) primera_[id] = i;
         }
-        // The bound of a character: the least of what distancia() gives for
-        // its references when their blocks alone rule them out (never above
-        // what it gives otherwise).
+        // The bound of a character: the least of its references' bounds.
         thread_local std::vector<double> por_referencia;
         cotas_de_bloques(m_.bloques, caja_, por_referencia);
         for (std::size_t i = 0; i < refs.size(); ++i) {
