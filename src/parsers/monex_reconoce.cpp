@@ -216,8 +216,7 @@ constexpr double kCorte = 0.8;
 // The distance, or a value no smaller than `hasta` when the distance is not
 // below it (`hasta` is kCorte, or the distance already known for the same
 // character, which such a value then leaves as it is).
-template <typename Ref>
-double geometria(const Dibujo& a, const Ref& r) {
+double geometria(const Dibujo& a, const RefDibujo& r) {
     return kPesoGeometria *
            (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
 }
@@ -522,16 +521,53 @@ const std::vector<std::vector<std::size_t>>& referencias_de_caracter() {
 // What every drawing is first measured against, kept apart from the shapes
 // and packed, in the order of referencias(): the ink boxes, and the 4 x 4
 // blocks.
-struct Caja {
-    int y0, y1, ancho;
+struct CajasRef {
+    std::size_t n = 0;  // the references rounded up to even
+    std::vector<double> y0, y1, ancho;
 };
-const std::vector<Caja>& cajas_ref() {
-    static const std::vector<Caja> cajas = [] {
-        std::vector<Caja> out;
-        for (const RefDibujo& r : referencias()) out.push_back({r.y0, r.y1, r.ancho});
+const CajasRef& cajas_ref() {
+    static const CajasRef cajas = [] {
+        CajasRef out;
+        const auto& refs = referencias();
+        out.n = (refs.size() + 1) / 2 * 2;
+        out.y0.assign(out.n, 0);
+        out.y1.assign(out.n, 0);
+        out.ancho.assign(out.n, 0);
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            out.y0[i] = refs[i].y0;
+            out.y1[i] = refs[i].y1;
+            out.ancho[i] = refs[i].ancho;
+        }
         return out;
     }();
     return cajas;
+}
+
+// geometria() of the drawing against every reference, two at a time (the
+// same operations on the same whole numbers, so the same values), into
+// `caja`, sized to the references.
+void cajas_de(const Dibujo& d, std::vector<double>& caja) {
+    const CajasRef& r = cajas_ref();
+    caja.resize(r.n);
+    const double y0 = d.y0, y1 = d.y1, ancho = d.x1 - d.x0;
+#if defined(__SSE2__)
+    const __m128d signo = _mm_set1_pd(-0.0), py0 = _mm_set1_pd(y0), py1 = _mm_set1_pd(y1),
+                  pancho = _mm_set1_pd(ancho), medio = _mm_set1_pd(0.5), peso = _mm_set1_pd(kPesoGeometria),
+                  mil = _mm_set1_pd(1000.0);
+    auto abs = [&](__m128d v) { return _mm_andnot_pd(signo, v); };
+    for (std::size_t i = 0; i < r.n; i += 2) {
+        const __m128d a = abs(_mm_sub_pd(py0, _mm_loadu_pd(r.y0.data() + i)));
+        const __m128d b = abs(_mm_sub_pd(py1, _mm_loadu_pd(r.y1.data() + i)));
+        const __m128d c = abs(_mm_sub_pd(pancho, _mm_loadu_pd(r.ancho.data() + i)));
+        const __m128d suma = _mm_add_pd(_mm_add_pd(a, b), _mm_mul_pd(medio, c));
+        _mm_storeu_pd(caja.data() + i, _mm_div_pd(_mm_mul_pd(peso, suma), mil));
+    }
+#else
+    for (std::size_t i = 0; i < r.n; ++i)
+        caja[i] = kPesoGeometria *
+                  (std::abs(y0 - r.y0[i]) + std::abs(y1 - r.y1[i]) + 0.5 * std::abs(ancho - r.ancho[i])) / 1000.0;
+#endif
+    caja.resize(referencias().size());
 }
 // Block k of reference i at [k * n + i], n the references rounded up to a
 // multiple of four (padding references of no ink). Block sums are whole
@@ -588,8 +624,9 @@ void cotas_de_bloques(const Bloques& b, const std::vector<double>& caja, std::ve
     for (std::size_t i = 0; i < n; ++i) suma[i] = std::sqrt(suma[i] / 4096.0f);
 #endif
     constexpr double kMargen = 1 - 1e-5;
+    constexpr double kPorEscala = 1.0 / kEscala;
     out.resize(caja.size());
-    for (std::size_t i = 0; i < caja.size(); ++i) out[i] = (suma[i] / kEscala + caja[i]) * kMargen;
+    for (std::size_t i = 0; i < caja.size(); ++i) out[i] = (suma[i] * kPorEscala + caja[i]) * kMargen;
 }
 const std::vector<int>& ids_ref() {
     static const std::vector<int> ids = [] {
@@ -619,7 +656,6 @@ public:
         valor_.assign(n, kSinMedir);
         cota_.assign(n, kCorte);
         primera_.assign(n, refs.size());
-        caja_.resize(refs.size());
         // A character whose dot or accent the drawing cannot have is out of
         // reach, as far as any: it is not measured.
         const Dibujo& d = m_.dibujo;
@@ -628,12 +664,11 @@ public:
                                              compatible(d, Marca::aguda), compatible(d, Marca::tilde)};
         for (std::size_t id = 0; id < n; ++id)
             if (!posible[static_cast<int>(marcas[id])]) valor_[id] = cota_[id] = kFuera;
-        const auto& cajas = cajas_ref();
+        cajas_de(d, caja_);
         const auto& ids = ids_ref();
         for (std::size_t i = 0; i < refs.size(); ++i) {
             const auto id = static_cast<std::size_t>(ids[i]);
             if (valor_[id] == kFuera) continue;
-            caja_[i] = geometria(d, cajas[i]);
             if (primera_[id] == refs.size() || caja_[i] < caja_[primera_[id]]) primera_[id] = i;
         }
         // The bound of a character: the least of its references' bounds.
