@@ -107,12 +107,21 @@ Decimal Decimal::operator-() const {
 
 bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
 
+namespace {
+
+// The mantissa of `d` at a scale no smaller than its own, in 128 bits:
+// rescaling may not fit in 64.
+__int128 at_scale(const Decimal& d, int scale) {
+    __int128 x = d.mantissa();
+    for (int i = d.scale(); i < scale; ++i) x *= 10;
+    return x;
+}
+
+}  // namespace
+
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
-    int s = std::max(a.scale_, b.scale_);
-    // 128-bit comparison: rescaling may not fit in 64 bits.
-    __int128 x = a.mantissa_, y = b.mantissa_;
-    for (int i = a.scale_; i < s; ++i) x *= 10;
-    for (int i = b.scale_; i < s; ++i) y *= 10;
+    const int s = std::max(a.scale_, b.scale_);
+    const __int128 x = at_scale(a, s), y = at_scale(b, s);
     return x < y ? std::strong_ordering::less : x > y ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
@@ -121,11 +130,7 @@ bool agree(const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
     // In 128 bits, as the comparison: amounts too far apart for a difference
     // of 64 bits simply do not agree.
     const int s = std::max({a->scale(), b->scale(), 2});
-    __int128 x = a->mantissa(), y = b->mantissa(), tope = 1;
-    for (int i = a->scale(); i < s; ++i) x *= 10;
-    for (int i = b->scale(); i < s; ++i) y *= 10;
-    for (int i = 2; i < s; ++i) tope *= 10;
-    const __int128 d = x - y;
+    const __int128 d = at_scale(*a, s) - at_scale(*b, s), tope = at_scale(Decimal(1, 2), s);
     return d <= tope && -d <= tope;
 }
 

@@ -213,9 +213,7 @@ long long cuadrados_cuartos(const std::int16_t* a, const std::int16_t* b) {
 // sum stops there and gives a value past it.
 constexpr double kCorte = 0.8;
 
-// The distance, or a value no smaller than `hasta` when the distance is not
-// below it (`hasta` is kCorte, or the distance already known for the same
-// character, which such a value then leaves as it is).
+// The ink-box part of a distance.
 double geometria(const Dibujo& a, const RefDibujo& r) {
     return kPesoGeometria *
            (std::abs(a.y0 - r.y0) + std::abs(a.y1 - r.y1) + 0.5 * std::abs((a.x1 - a.x0) - r.ancho)) / 1000.0;
@@ -241,6 +239,9 @@ double cuadrados_bloques(const Bloques& ba, const Bloques& bb) {
 #endif
 }
 
+// The distance, or a value no smaller than `hasta` when the distance is not
+// below it (`hasta` is kCorte, or the distance already known for the same
+// character, which such a value then leaves as it is).
 double distancia(const Medible& m, const RefDibujo& r, double hasta) {
     const double geo = geometria(m.dibujo, r);
     if (geo >= hasta) return geo;
@@ -507,47 +508,50 @@ const std::vector<Marca>& marcas_ref() {
     return marcas;
 }
 
-// The references of each character of caracteres_ref(), in their order.
-const std::vector<std::vector<std::size_t>>& referencias_de_caracter() {
-    static const std::vector<std::vector<std::size_t>> por_caracter = [] {
-        std::vector<std::vector<std::size_t>> out(caracteres_ref().size());
-        const auto& refs = referencias();
-        for (std::size_t i = 0; i < refs.size(); ++i) out[static_cast<std::size_t>(refs[i].id)].push_back(i);
-        return out;
-    }();
-    return por_caracter;
-}
-
-// What every drawing is first measured against, kept apart from the shapes
-// and packed, in the order of referencias(): the ink boxes, and the 4 x 4
-// blocks.
-struct CajasRef {
-    std::size_t n = 0;  // the references rounded up to even
+// What every drawing is first measured against, packed apart from the
+// shapes in the order of referencias(): each reference's character, its ink
+// box (coordinates as doubles, n rounded up to even) and its 4 x 4 blocks
+// (block k of reference i at [k * n4 + i], n4 rounded up to a multiple of
+// four; block sums are whole numbers below 2^16, exact in single precision);
+// padding references have no ink. And the references of each character.
+struct Empaque {
+    std::vector<int> ids;
+    std::size_t n = 0;
     std::vector<double> y0, y1, ancho;
+    std::size_t n4 = 0;
+    std::vector<float> bloques;
+    std::vector<std::vector<std::size_t>> por_caracter;
 };
-const CajasRef& cajas_ref() {
-    static const CajasRef cajas = [] {
-        CajasRef out;
+const Empaque& empaque() {
+    static const Empaque e = [] {
+        Empaque out;
         const auto& refs = referencias();
         out.n = (refs.size() + 1) / 2 * 2;
+        out.n4 = (refs.size() + 3) / 4 * 4;
         out.y0.assign(out.n, 0);
         out.y1.assign(out.n, 0);
         out.ancho.assign(out.n, 0);
+        out.bloques.assign(16 * out.n4, 0.0f);
+        out.por_caracter.resize(caracteres_ref().size());
         for (std::size_t i = 0; i < refs.size(); ++i) {
-            out.y0[i] = refs[i].y0;
-            out.y1[i] = refs[i].y1;
-            out.ancho[i] = refs[i].ancho;
+            const RefDibujo& r = refs[i];
+            out.ids.push_back(r.id);
+            out.y0[i] = r.y0;
+            out.y1[i] = r.y1;
+            out.ancho[i] = r.ancho;
+            for (std::size_t k = 0; k < 16; ++k) out.bloques[k * out.n4 + i] = static_cast<float>(r.bloques[k]);
+            out.por_caracter[static_cast<std::size_t>(r.id)].push_back(i);
         }
         return out;
     }();
-    return cajas;
+    return e;
 }
 
 // geometria() of the drawing against every reference, two at a time (the
 // same operations on the same whole numbers, so the same values), into
 // `caja`, sized to the references.
 void cajas_de(const Dibujo& d, std::vector<double>& caja) {
-    const CajasRef& r = cajas_ref();
+    const Empaque& r = empaque();
     caja.resize(r.n);
     const double y0 = d.y0, y1 = d.y1, ancho = d.x1 - d.x0;
 #if defined(__SSE2__)
@@ -569,39 +573,19 @@ void cajas_de(const Dibujo& d, std::vector<double>& caja) {
 #endif
     caja.resize(referencias().size());
 }
-// Block k of reference i at [k * n + i], n the references rounded up to a
-// multiple of four (padding references of no ink). Block sums are whole
-// numbers below 2^16, exact in single precision.
-struct BloquesRef {
-    std::size_t n = 0;
-    std::vector<float> valores;
-};
-const BloquesRef& bloques_ref() {
-    static const BloquesRef bloques = [] {
-        BloquesRef out;
-        const auto& refs = referencias();
-        out.n = (refs.size() + 3) / 4 * 4;
-        out.valores.assign(16 * out.n, 0.0f);
-        for (std::size_t i = 0; i < refs.size(); ++i)
-            for (std::size_t k = 0; k < 16; ++k) out.valores[k * out.n + i] = static_cast<float>(refs[i].bloques[k]);
-        return out;
-    }();
-    return bloques;
-}
-
 // For every reference, a value no greater than what distancia() gives when
 // the 4 x 4 blocks alone rule it out (the ink-box part `caja` plus the root
 // of the mean squared block difference), into `out`. Summed in single
 // precision, four references at a time: its relative error (below 1e-6)
 // is taken off with a wide margin, so the value stays a lower bound.
 void cotas_de_bloques(const Bloques& b, const std::vector<double>& caja, std::vector<double>& out) {
-    const BloquesRef& r = bloques_ref();
-    const std::size_t n = r.n;
+    const Empaque& r = empaque();
+    const std::size_t n = r.n4;
     thread_local std::vector<float> sumas;
     sumas.assign(n, 0.0f);
     float* suma = sumas.data();
     for (std::size_t k = 0; k < 16; ++k) {
-        const float* fila = r.valores.data() + k * n;
+        const float* fila = r.bloques.data() + k * n;
         const auto propio = static_cast<float>(b[k]);
 #if defined(__SSE2__)
         const __m128 p = _mm_set1_ps(propio);
@@ -627,14 +611,6 @@ void cotas_de_bloques(const Bloques& b, const std::vector<double>& caja, std::ve
     constexpr double kPorEscala = 1.0 / kEscala;
     out.resize(caja.size());
     for (std::size_t i = 0; i < caja.size(); ++i) out[i] = (suma[i] * kPorEscala + caja[i]) * kMargen;
-}
-const std::vector<int>& ids_ref() {
-    static const std::vector<int> ids = [] {
-        std::vector<int> out;
-        for (const RefDibujo& r : referencias()) out.push_back(r.id);
-        return out;
-    }();
-    return ids;
 }
 
 // The distance of one drawing to each character (its nearest reference), by
@@ -665,7 +641,7 @@ public:
         for (std::size_t id = 0; id < n; ++id)
             if (!posible[static_cast<int>(marcas[id])]) valor_[id] = cota_[id] = kFuera;
         cajas_de(d, caja_);
-        const auto& ids = ids_ref();
+        const auto& ids = empaque().ids;
         for (std::size_t i = 0; i < refs.size(); ++i) {
             const auto id = static_cast<std::size_t>(ids[i]);
             if (valor_[id] == kFuera) continue;
@@ -741,7 +717,7 @@ private:
         const auto& refs = referencias();
         const std::size_t p = primera_[id];
         double suya = distancia(m_, refs[p], kCorte);
-        for (std::size_t i : referencias_de_caracter()[id]) {
+        for (std::size_t i : empaque().por_caracter[id]) {
             if (i == p) continue;
             const RefDibujo& r = refs[i];
             if (suya < kCorte) {

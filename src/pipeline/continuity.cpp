@@ -20,7 +20,6 @@ constexpr char kSinSaldos[] = "— sin saldos para comparar";
 constexpr char kFalta[] = "✗ falta el estado de cuenta de este mes";
 constexpr char kRepetido[] = "⚠ periodo repetido con cifras distintas";
 
-// A month as a count of months, so that consecutive months differ by one.
 // a - b as text; two balances too far apart for the 64-bit form (a garbled
 // text layer can read such figures) differ by "un importe fuera de rango".
 std::string diferencia(const Decimal& a, const Decimal& b) {
@@ -31,6 +30,7 @@ std::string diferencia(const Decimal& a, const Decimal& b) {
     }
 }
 
+// A month as a count of months, so that consecutive months differ by one.
 int month_index(const Date& d) { return int(d.year()) * 12 + int(unsigned(d.month())) - 1; }
 
 std::string month_text(int index) {
