@@ -43,8 +43,10 @@ struct Page {
     bool images = false;  // the page draws an image
     std::string damage;   // the reader's first complaint about the page's contents, or empty
 
-    // Words of the characters as they are now: blanks separate words, a gap of
-    // more than 3 pt or a vertical offset of more than 3 pt starts a new one.
+    // Words of the characters as they are now, in drawing order: blanks
+    // separate words; a character starts a new one when it lies left of the
+    // previous character, more than 3 pt right of its end, or more than 3 pt
+    // above or below its baseline.
     std::vector<Word> words() const;
     // Words grouped into lines, words joined by one blank, lines by line feeds.
     std::string text() const;

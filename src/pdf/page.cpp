@@ -46,7 +46,21 @@ struct GlyphView {
     }
 };
 
-bool begins_new_word(const Word& w, const Box& c) {
+// Upright text, character to character: a new word starts where the text goes
+// back (left of the previous character's left edge), leaves a gap of more than
+// the tolerance after it, or moves to another baseline. The box's lower edge
+// stands for the baseline: it lies one descent below it, so a change of font
+// or size within a run moves it by a fraction of a point only. Comparing with
+// the previous character, not with the word so far, keeps apart what lies on
+// other lines, however close: a column drawn top to bottom, or a value drawn
+// under its label's last character.
+bool begins_new_word(const Box& prev, const Box& c) {
+    return c.x0 < prev.x0 || c.x0 > prev.x1 + WORD_X_TOLERANCE || std::abs(c.bottom - prev.bottom) > WORD_Y_TOLERANCE;
+}
+
+// Rotated text keeps the box rule: a character joins when it lies within the
+// tolerances of the word's box.
+bool begins_new_rotated_word(const Word& w, const Box& c) {
     return c.x0 > w.x1 + WORD_X_TOLERANCE || c.x1 < w.x0 - WORD_X_TOLERANCE ||
            c.top > w.bottom + WORD_Y_TOLERANCE || c.bottom < w.top - WORD_Y_TOLERANCE;
 }
@@ -62,13 +76,14 @@ void extend(Word& w, std::string_view text, const Box& c) {
 Word start_word(std::string_view text, const Box& c) { return Word{std::string(text), c.x0, c.x1, c.top, c.bottom}; }
 
 // Characters in drawing order: blanks end a word, so do a change of
-// orientation and a gap of more than the tolerances.
+// orientation and the rules above.
 template <class View>
 std::vector<Word> words_in(const View& v) {
     std::vector<Word> out;
     bool open = false;
     bool upright = true;
     Word current;
+    Box previous{};  // the last character of the open word
     for (std::size_t i = 0, n = v.size(); i < n; ++i) {
         const bool up = v.upright(i);
         if (open && up != upright) {
@@ -81,12 +96,14 @@ std::vector<Word> words_in(const View& v) {
             continue;
         }
         const Box box = v.box(i);
-        if (open && !begins_new_word(current, box)) {
+        if (open && !(up ? begins_new_word(previous, box) : begins_new_rotated_word(current, box))) {
             extend(current, v.text(i), box);
+            previous = box;
             continue;
         }
         if (open) out.push_back(std::move(current));
         current = start_word(v.text(i), box);
+        previous = box;
         upright = up;
         open = true;
     }

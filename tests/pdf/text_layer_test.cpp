@@ -100,6 +100,14 @@ Char ch(std::string text, double x0, double x1, double top = 100, std::string fo
     return c;
 }
 
+// A character of another size: its own box, nearly the same lower edge.
+Char sized(std::string text, double x0, double x1, double top, double bottom) {
+    Char c = ch(std::move(text), x0, x1, top);
+    c.bottom = bottom;
+    c.size = bottom - top;
+    return c;
+}
+
 struct WordCase {
     const char* name;
     std::vector<Char> chars;
@@ -128,12 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"font_change_does_not_split",
                  {ch("a", 0, 5, 100, "Helvetica"), ch("b", 5, 10, 100, "Helvetica-Bold")},
                  {"ab"}},
-        WordCase{"backwards_beyond_3_splits", {ch("a", 50, 55), ch("b", 40, 46.9)}, {"a", "b"}},
-        WordCase{"backwards_within_3_joins", {ch("a", 50, 55), ch("b", 40, 47)}, {"ab"}},
-        WordCase{"lower_by_more_than_3_splits", {ch("a", 0, 5, 100), ch("b", 5, 10, 113.01)}, {"a", "b"}},
-        WordCase{"lower_by_3_joins", {ch("a", 0, 5, 100), ch("b", 5, 10, 113)}, {"ab"}},
+        WordCase{"back_left_of_the_previous_character_splits", {ch("a", 50, 55), ch("b", 49.99, 60)}, {"a", "b"}},
+        WordCase{"back_even_within_3_splits", {ch("a", 50, 55), ch("b", 40, 47)}, {"a", "b"}},
+        WordCase{"same_left_edge_joins", {ch("a", 50, 55), ch("b", 50, 53)}, {"ab"}},
+        WordCase{"baseline_3_lower_joins", {ch("a", 0, 5, 100), ch("b", 5, 10, 103)}, {"ab"}},
+        WordCase{"baseline_over_3_lower_splits", {ch("a", 0, 5, 100), ch("b", 5, 10, 103.01)}, {"a", "b"}},
+        WordCase{"baseline_over_3_higher_splits", {ch("a", 0, 5, 100), ch("b", 5, 10, 96.99)}, {"a", "b"}},
+        WordCase{"next_line_within_the_old_box_splits", {ch("a", 0, 5, 100), ch("b", 5, 10, 110)}, {"a", "b"}},
+        WordCase{"compared_with_the_previous_character_not_the_word",
+                 {ch("a", 0, 5, 100), ch("b", 5, 10, 102.5), ch("c", 10, 15, 105)},
+                 {"abc"}},
         WordCase{"content_order_not_position", {ch("b", 20, 25), ch("a", 0, 5)}, {"b", "a"}},
-        WordCase{"ligature_text_kept_whole", {ch("ﬁ", 0, 5), ch("n", 5, 10)}, {"ﬁn"}}),
+        WordCase{"ligature_text_kept_whole", {ch("ﬁ", 0, 5), ch("n", 5, 10)}, {"ﬁn"}},
+        WordCase{"size_change_on_one_baseline_does_not_split", {ch("a", 0, 5, 100), sized("B", 5, 13, 95, 110.8)},
+                 {"aB"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Words, BoxIsTheUnionOfItsCharacters) {
@@ -154,6 +170,36 @@ TEST(Words, RewrittenCharactersAreUsed) {
     page.chars[1].text = " ";
     page.chars[2].text = "B";
     EXPECT_EQ(page.text(), "A B");
+}
+
+// Producers that draw a table column by column, or a value under the end of
+// its label, must not have lines merged into one word.
+TEST(Words, TightAmountColumnDrawnTopToBottomStaysApart) {
+    TempFolder dir;
+    PdfBuilder b;
+    PageBuilder& p = b.page();
+    const TextStyle small{"Helvetica", 7};
+    p.text(40, 100, "Saldo", small).text(40, 109, "Cargo", small).text(40, 118, "Abono", small);
+    p.text_right(300, 100, "1,234.00", small).text_right(300, 109, "567.89", small).text_right(300, 118, "12,000.00", small);
+    b.save(dir.file("c.pdf"));
+    EXPECT_EQ(line_texts(extract_lines(dir.file("c.pdf"))),
+              (std::vector<std::string>{"Saldo 1,234.00", "Cargo 567.89", "Abono 12,000.00"}));
+}
+
+TEST(Words, ValueDrawnUnderTheEndOfItsLabelIsItsOwnWord) {
+    TempFolder dir;
+    PdfBuilder b;
+    PageBuilder& p = b.page();
+    const TextStyle style{"Helvetica", 9};
+    p.text(400, 100, "OFICINA:", style);
+    double end = 400 + PdfBuilder::text_width("OFICINA:", style);
+    p.text(end, 111, "Mazatlán Centro", style);
+    b.save(dir.file("o.pdf"));
+    Document doc = Document::open(dir.file("o.pdf"));
+    std::vector<std::string> words;
+    for (const auto& w : doc.page(1).words()) words.push_back(w.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"OFICINA:", "Mazatlán", "Centro"}));
+    EXPECT_EQ(line_texts(extract_lines(dir.file("o.pdf"))), (std::vector<std::string>{"OFICINA:", "Mazatlán Centro"}));
 }
 
 // ---- page text and blank pages ----------------------------------------------
@@ -198,7 +244,7 @@ TEST(Dedupe, OverprintedBoldReadsDoubledWithoutAndCleanWith) {
     PdfBuilder b;
     b.page().overprinted(40, 100, "SALDO", {"Helvetica-Bold", 9}, 0.3).text(100, 100, "FINAL", {"Helvetica", 9});
     b.save(dir.file("d.pdf"));
-    EXPECT_EQ(extract_full_text(dir.file("d.pdf")), "SALDOSALDO FINAL");
+    EXPECT_EQ(extract_full_text(dir.file("d.pdf")), "SALDO SALDO FINAL");
     EXPECT_EQ(extract_full_text(dir.file("d.pdf"), true), "SALDO FINAL");
     auto lines = extract_lines(dir.file("d.pdf"), true);
     ASSERT_EQ(lines.size(), 1u);

@@ -229,7 +229,7 @@ private:
             if (n > 0) s.append(std::size_t(n), U' ');
         }
         double baseline = pagina_->height() - t.top - (1 - 0.207) * t.style.size;
-        pagina_->raw("BT /" + clave(t.style.font) + " " + fmt(t.style.size) + " Tf 1 0 0 1 " + fmt(x) + " " +
+        pagina_->raw_text(t.x, t.top, "BT /" + clave(t.style.font) + " " + fmt(t.style.size) + " Tf 1 0 0 1 " + fmt(x) + " " +
                      fmt(baseline) + " Tm " + hex_ebcdic(s) + " Tj ET");
     }
 

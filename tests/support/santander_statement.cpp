@@ -35,6 +35,7 @@ public:
             return;
         }
         std::string hecho;
+        p_->begin_cell();
         for (std::size_t i = 0; i < texto.size();) {
             std::size_t n = 1;
             while (i + n < texto.size() && (static_cast<unsigned char>(texto[i + n]) & 0xC0) == 0x80) ++n;
@@ -43,6 +44,7 @@ public:
             hecho += glifo;
             i += n;
         }
+        p_->end_cell();
     }
 
     void nueva_pagina() {

@@ -207,7 +207,7 @@ void CompositeFont::text(PageBuilder& page, double x, double top, std::string_vi
     for (char32_t c : unicode::decode(utf8)) codes += hex4(glyph(c));
     double baseline = page.height() - top - (1 + descent_) * size;
     page.font_resource(resource_, type0_);
-    page.raw("BT /" + resource_ + " " + num(size) + " Tf 1 0 0 1 " + num(x) + " " + num(baseline) + " Tm <" +
+    page.raw_text(x, top, "BT /" + resource_ + " " + num(size) + " Tf 1 0 0 1 " + num(x) + " " + num(baseline) + " Tm <" +
              codes + "> Tj ET");
 }
 

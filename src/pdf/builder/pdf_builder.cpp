@@ -5,10 +5,13 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -139,6 +142,31 @@ std::string scan_pixels(int side) {
 
 constexpr int SCAN_SIDE = 64;
 
+thread_local ContentOrder current_order = ContentOrder::AsWritten;
+
+// The texts' order of drawing: indices into `texts` (column, top pairs).
+std::vector<std::size_t> drawing_order(const std::vector<std::pair<double, double>>& texts, ContentOrder order) {
+    std::vector<std::size_t> idx(texts.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    switch (order) {
+        case ContentOrder::AsWritten:
+            break;
+        case ContentOrder::ColumnByColumn:
+            std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+            break;
+        case ContentOrder::BottomToTop:
+            std::stable_sort(idx.begin(), idx.end(),
+                             [&](std::size_t a, std::size_t b) { return texts[a].second > texts[b].second; });
+            break;
+        case ContentOrder::Shuffled: {
+            std::mt19937 gen(20261218);  // the same order on every run and every library
+            for (std::size_t i = idx.size(); i > 1; --i) std::swap(idx[i - 1], idx[gen() % i]);
+            break;
+        }
+    }
+    return idx;
+}
+
 std::string replace_refs(std::string body, int first_raw_object) {
     for (size_t at = body.find("{@"); at != std::string::npos; at = body.find("{@", at)) {
         size_t end = body.find('}', at);
@@ -197,16 +225,22 @@ std::string PageBuilder::font_key(const std::string& font) {
     return key;
 }
 
-PageBuilder& PageBuilder::text(double x, double top, std::string_view utf8, const TextStyle& style) {
+PageBuilder& PageBuilder::text_at(double x, double top, std::string_view utf8, const TextStyle& style,
+                                  double column) {
     const StandardFont& f = standard_font(style.font);
     double baseline = height_ - top - (1 + f.descent) * style.size;
-    content_ += "BT /" + font_key(style.font) + " " + num(style.size) + " Tf 1 0 0 1 " + num(x) + " " +
-                num(baseline) + " Tm " + hex_string(win_ansi(utf8)) + " Tj ET\n";
+    content_.push_back({"BT /" + font_key(style.font) + " " + num(style.size) + " Tf 1 0 0 1 " + num(x) + " " +
+                            num(baseline) + " Tm " + hex_string(win_ansi(utf8)) + " Tj ET\n",
+                        true, column, top, in_cell_ ? cells_ : -1});
     return *this;
 }
 
+PageBuilder& PageBuilder::text(double x, double top, std::string_view utf8, const TextStyle& style) {
+    return text_at(x, top, utf8, style, x);
+}
+
 PageBuilder& PageBuilder::text_right(double right, double top, std::string_view utf8, const TextStyle& style) {
-    return text(right - PdfBuilder::text_width(utf8, style), top, utf8, style);
+    return text_at(right - PdfBuilder::text_width(utf8, style), top, utf8, style, right);
 }
 
 PageBuilder& PageBuilder::overprinted(double x, double top, std::string_view utf8, const TextStyle& style,
@@ -216,21 +250,66 @@ PageBuilder& PageBuilder::overprinted(double x, double top, std::string_view utf
 }
 
 PageBuilder& PageBuilder::rect(double x0, double top, double x1, double bottom, Rgb fill) {
-    content_ += num(fill.r) + " " + num(fill.g) + " " + num(fill.b) + " rg " + num(x0) + " " +
-                num(height_ - bottom) + " " + num(x1 - x0) + " " + num(bottom - top) + " re f 0 g\n";
+    content_.push_back({num(fill.r) + " " + num(fill.g) + " " + num(fill.b) + " rg " + num(x0) + " " +
+                        num(height_ - bottom) + " " + num(x1 - x0) + " " + num(bottom - top) + " re f 0 g\n"});
     return *this;
 }
 
 PageBuilder& PageBuilder::scan_image() {
     image_ = true;
-    content_ += "q " + num(width_) + " 0 0 " + num(height_) + " 0 0 cm /Scan Do Q\n";
+    content_.push_back({"q " + num(width_) + " 0 0 " + num(height_) + " 0 0 cm /Scan Do Q\n"});
     return *this;
 }
 
 PageBuilder& PageBuilder::raw(std::string_view operators) {
-    content_ += operators;
-    content_ += '\n';
+    content_.push_back({std::string(operators) + '\n'});
     return *this;
+}
+
+PageBuilder& PageBuilder::raw_text(double x, double top, std::string_view operators) {
+    content_.push_back({std::string(operators) + '\n', true, x, top, in_cell_ ? cells_ : -1});
+    return *this;
+}
+
+PageBuilder& PageBuilder::begin_cell() {
+    ++cells_;
+    in_cell_ = true;
+    return *this;
+}
+
+PageBuilder& PageBuilder::end_cell() {
+    in_cell_ = false;
+    return *this;
+}
+
+// The content stream: every piece in its place, the texts (a cell's pieces as
+// one) among themselves in the given order.
+std::string PageBuilder::content(ContentOrder order) const {
+    std::vector<std::vector<std::size_t>> units;  // runs of text pieces that move together
+    std::vector<std::pair<double, double>> where;
+    for (std::size_t i = 0; i < content_.size(); ++i) {
+        const Piece& p = content_[i];
+        if (!p.text) continue;
+        if (p.cell >= 0 && i > 0 && content_[i - 1].text && content_[i - 1].cell == p.cell) {
+            units.back().push_back(i);
+            continue;
+        }
+        units.push_back({i});
+        where.emplace_back(p.column, p.top);
+    }
+    const std::vector<std::size_t> unit_at_slot = drawing_order(where, order);
+    std::string out;
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < content_.size(); ++i) {
+        const Piece& p = content_[i];
+        if (!p.text) {
+            out += p.operators;
+            continue;
+        }
+        if (p.cell >= 0 && i > 0 && content_[i - 1].text && content_[i - 1].cell == p.cell) continue;
+        for (std::size_t k : units[unit_at_slot[slot++]]) out += content_[k].operators;
+    }
+    return out;
 }
 
 PageBuilder& PageBuilder::font_resource(std::string_view name, int object) {
@@ -245,7 +324,10 @@ PageBuilder& PageBuilder::xobject_resource(std::string_view name, int object) {
 
 // ---- PdfBuilder ---------------------------------------------------------------
 
-PdfBuilder::PdfBuilder() = default;
+ContentOrderScope::ContentOrderScope(ContentOrder order) : previous_(current_order) { current_order = order; }
+ContentOrderScope::~ContentOrderScope() { current_order = previous_; }
+
+PdfBuilder::PdfBuilder() : order_(current_order) {}
 PdfBuilder::~PdfBuilder() = default;
 
 PageBuilder& PdfBuilder::page(double width, double height) {
@@ -312,8 +394,8 @@ std::string PdfBuilder::serialize() const {
         bodies[n] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.width_) + " " + num(p.height_) +
                     "] /Resources << /Font << " + fonts + ">>" + xobjects + " >> /Contents " +
                     std::to_string(n + 1) + " 0 R >>";
-        bodies[n + 1] = "<< /Length " + std::to_string(p.content_.size()) + " >>\nstream\n" + p.content_ +
-                        "\nendstream";
+        const std::string content = p.content(order_);
+        bodies[n + 1] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
         std::string pixels = scan_pixels(SCAN_SIDE);
         bodies[n + 2] = p.image_ ? "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace "
                                    "/DeviceGray /BitsPerComponent 8 /Length " +

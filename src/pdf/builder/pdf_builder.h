@@ -22,6 +22,30 @@ struct Rgb {
 
 class PdfBuilder;
 
+// The order in which a page's content draws its texts. Producers differ: most
+// write a table row by row, report engines often column by column; a reader
+// must give the same words whatever the order. Rectangles, images and raw
+// operators keep their places; only the texts move among themselves.
+enum class ContentOrder {
+    AsWritten,       // the order of the calls
+    ColumnByColumn,  // by column (a text's left edge, or its right edge for text_right), each top to bottom
+    BottomToTop,     // the lowest text first
+    Shuffled,        // a fixed pseudo-random order
+};
+
+// While one lives, builders made on this thread draw in `order` (fixtures made
+// by code that knows nothing of orders).
+class ContentOrderScope {
+public:
+    explicit ContentOrderScope(ContentOrder order);
+    ~ContentOrderScope();
+    ContentOrderScope(const ContentOrderScope&) = delete;
+    ContentOrderScope& operator=(const ContentOrderScope&) = delete;
+
+private:
+    ContentOrder previous_;
+};
+
 // One page under construction. Obtained from PdfBuilder::page(); stays valid
 // as long as its builder.
 class PageBuilder {
@@ -40,6 +64,14 @@ public:
     PageBuilder& scan_image();
     // Raw content operators, in PDF coordinates (origin at the bottom-left).
     PageBuilder& raw(std::string_view operators);
+    // Raw operators that draw one text at (x, top), in a font of the caller's:
+    // they move with the page's content order as text() does.
+    PageBuilder& raw_text(double x, double top, std::string_view operators);
+    // The texts drawn from begin_cell() to end_cell() keep together in any
+    // content order, as one cell that a producer draws piece by piece (bold
+    // overprinted glyph by glyph).
+    PageBuilder& begin_cell();
+    PageBuilder& end_cell();
     // Makes a raw object (see PdfBuilder::add_object) available to `raw`
     // operators as /name in the page's Font resources.
     PageBuilder& font_resource(std::string_view name, int object);
@@ -53,9 +85,21 @@ private:
     friend class PdfBuilder;
     PageBuilder(double width, double height);
     std::string font_key(const std::string& font);
+    PageBuilder& text_at(double x, double top, std::string_view utf8, const TextStyle& style, double column);
+    std::string content(ContentOrder order) const;
+
+    // One piece of content; a text carries where it lies, for the content order.
+    struct Piece {
+        std::string operators;
+        bool text = false;
+        double column = 0, top = 0;
+        int cell = -1;  // pieces of one cell share a number
+    };
 
     double width_, height_;
-    std::string content_;
+    std::vector<Piece> content_;
+    int cells_ = 0;
+    bool in_cell_ = false;
     std::map<std::string, std::string> fonts_;  // resource name -> standard font or "@object"
     std::map<std::string, int> xobjects_;       // resource name -> raw object
     bool image_ = false;
@@ -101,6 +145,7 @@ private:
     std::vector<std::unique_ptr<PageBuilder>> pages_;
     std::vector<RawObject> objects_;
     std::string password_;
+    ContentOrder order_;
 };
 
 }  // namespace quelmora::pdf
