@@ -24,10 +24,12 @@ ProcessedFile decode_result(std::string_view bytes);
 
 // What the calling process accepts from a worker, whatever the worker sends:
 // a result nests seven levels deep (result, statement, accounts, account,
-// movements, movement, field) and holds about ten values per hundred bytes;
-// decoding stops past these bounds instead of following the input.
+// movements, movement, field) and a movement takes 17 values, so twenty
+// thousand movements take some 340,000; decoding stops past these bounds
+// instead of following the input (two million values of the costliest kind,
+// empty objects, take about 160 MiB).
 inline constexpr std::size_t MAX_RESULT_DEPTH = 32;
-inline constexpr std::size_t MAX_RESULT_VALUES = 4'000'000;
+inline constexpr std::size_t MAX_RESULT_VALUES = 2'000'000;
 
 // Thrown by decode_result for an answer past the bounds above, or not of the
 // result's form; the message completes "una respuesta …" in Spanish.
