@@ -10,6 +10,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    quelmora::forbid_core_dumps();  // the program holds PDF passwords
     if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker();
     if (argc > 1) return quelmora::cli::main(std::vector<std::string>(argv + 1, argv + argc));
 #ifdef QUELMORA_HAS_GUI

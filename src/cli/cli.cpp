@@ -22,6 +22,7 @@
 
 #include "cli/conciliar.h"
 #include "cli/boveda.h"
+#include "core/secret.h"
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/exports.h"
@@ -373,6 +374,7 @@ int run(const Options& o) {
         else continuidad.add(i, *r.statement);
         if (o.cfdi) para_conciliar.emplace_back(i, std::move(r));
     });
+    wipe(bo.password);  // the files are read: the password is no longer needed
 
     if (nombres_al_final) {
         std::vector<std::string> paths;

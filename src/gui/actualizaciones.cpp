@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 
 #include "gui/dialogs.h"
@@ -36,6 +38,27 @@ void show(QWidget* owner, const update::UpdateBox& box) {
 }
 
 bool ask(QWidget* owner, const update::UpdateBox& box) { return dialogs().preguntar(owner, qs(box.title), qs(box.text)); }
+
+// The installer's address as the browser is given it: rebuilt from its parts,
+// and only an https address with a host (never a file, a program or another
+// scheme the manifest might name). Empty when there is none.
+QString browser_address(const std::string& manifest_url) {
+    if (!update::is_https_address(manifest_url)) return {};
+    const QUrl url(qs(manifest_url));
+    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return {};
+    QUrl built;
+    built.setScheme(QStringLiteral("https"));
+    built.setHost(url.host());
+    built.setPort(url.port());
+    built.setPath(url.path(QUrl::FullyDecoded));
+    built.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return built.isValid() ? built.toString(QUrl::FullyEncoded) : QString();
+}
+
+// The width the update window's text is wrapped at.
+constexpr int BODY_WIDTH = 520;
+constexpr int PAD_X = 22, PAD_Y = 18;
 
 QPushButton* window_button(QWidget* parent, const QString& text, const QString& name, const QString& look) {
     auto* b = new QPushButton(text, parent);
@@ -67,7 +90,7 @@ bool apply_update_from_manifest(QWidget* master, const update::UpdateManifest& m
                             dialogs().abrir_con_sistema(path_q(outcome.path.parent_path().string()));
                         show(target, update::run_installer_box());
                     } else {
-                        show(target, update::download_failed_box());
+                        show(target, update::download_failed_box(outcome.failure));
                     }
                 },
                 Qt::QueuedConnection);
@@ -101,26 +124,30 @@ void run_startup_update_steps(QWidget* root) {
 QWidget* open_update_window(QWidget* owner, const update::UpdateManifest& manifest, bool can_auto) {
     const bool forced = update::server_requests_forced_reinstall(manifest);
     const update::UpdateWindowText text = update::update_window_text(manifest, forced, can_auto);
-    auto* win = new QWidget(owner, Qt::Window);
+    // A window of the main window's own: kept above it, and blocking it while open.
+    auto* win = new QWidget(owner, Qt::Dialog);
     win->setAttribute(Qt::WA_DeleteOnClose);
     win->setObjectName(QStringLiteral("updateWindow"));
     win->setAttribute(Qt::WA_StyledBackground, true);
     win->setStyleSheet(QStringLiteral("QWidget#updateWindow { background: %1; }").arg(C_CARD));
     win->setWindowTitle(qs(text.title));
-    win->setWindowModality(Qt::ApplicationModal);
+    win->setWindowModality(Qt::WindowModal);
     win->setMinimumSize(460, 220);
     auto* v = new QVBoxLayout(win);
-    v->setContentsMargins(22, 18, 22, 18);
+    v->setContentsMargins(PAD_X, PAD_Y, PAD_X, PAD_Y);
     v->setSpacing(0);
+    // Every text here is plain text: the body quotes what the server wrote.
     auto* heading = new QLabel(qs(text.heading), win);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("updateHeading"));
     heading->setStyleSheet(QStringLiteral("color: %1; background: transparent; %2").arg(C_TEXT, css_font(11, true)));
     v->addWidget(heading);
     v->addSpacing(12);
     auto* body = new QLabel(qs(text.body), win);
     body->setObjectName(QStringLiteral("updateBody"));
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
-    body->setMaximumWidth(520);
+    body->setMaximumWidth(BODY_WIDTH);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body->setStyleSheet(QStringLiteral("color: %1; background: transparent; %2").arg(C_MUTED, css_font(9)));
     v->addWidget(body);
@@ -142,13 +169,10 @@ QWidget* open_update_window(QWidget* owner, const update::UpdateManifest& manife
     }
     auto* browser = window_button(win, qs(text.browser_label), QStringLiteral("browserBtn"),
                                   QStringLiteral("background: %1; color: %2; border: 1px solid %3;").arg(C_CARD, C_TEXT, C_BORDER));
-    // The address comes from the server: only an https address is handed to
-    // the browser (never a file or program the manifest might name).
-    const QString url = qs(manifest.url);
-    const bool safe = update::is_https_address(manifest.url);
-    browser->setEnabled(safe);
-    QObject::connect(browser, &QPushButton::clicked, win, [url, safe] {
-        if (safe) dialogs().abrir_direccion(url);
+    const QString url = browser_address(manifest.url);
+    browser->setEnabled(!url.isEmpty());
+    QObject::connect(browser, &QPushButton::clicked, win, [url] {
+        if (!url.isEmpty()) dialogs().abrir_direccion(url);
     });
     row->addWidget(browser);
     row->addStretch();
@@ -157,8 +181,12 @@ QWidget* open_update_window(QWidget* owner, const update::UpdateManifest& manife
     QObject::connect(later, &QPushButton::clicked, win, &QWidget::close);
     row->addWidget(later);
     v->addLayout(row);
+    // It opens with the text wrapped at its full width, and is resizable in
+    // width only (as tall as the text needs at the narrowest).
     win->adjustSize();
-    win->setMaximumHeight(win->sizeHint().height());  // resizable in width only
+    const int width = std::max(win->minimumWidth(), BODY_WIDTH + 2 * PAD_X);
+    win->setMaximumHeight(std::max(v->totalHeightForWidth(win->minimumWidth()), win->minimumHeight()));
+    win->resize(width, std::max(v->totalHeightForWidth(width), win->minimumHeight()));
     win->show();
     win->raise();
     win->activateWindow();

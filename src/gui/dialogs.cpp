@@ -18,15 +18,20 @@ public:
     QString elegir_carpeta(QWidget* owner, const QString& titulo, const QString& inicial) override {
         return QFileDialog::getExistingDirectory(owner, titulo, inicial);
     }
+    // Box texts are always plain text: some carry what a server or a file
+    // wrote (an update's version, a file name), which must never become a link.
     void mensaje(QWidget* owner, BoxKind kind, const QString& titulo, const QString& texto) override {
-        switch (kind) {
-            case BoxKind::Informacion: QMessageBox::information(owner, titulo, texto); break;
-            case BoxKind::Aviso: QMessageBox::warning(owner, titulo, texto); break;
-            case BoxKind::Error: QMessageBox::critical(owner, titulo, texto); break;
-        }
+        const QMessageBox::Icon icon = kind == BoxKind::Informacion ? QMessageBox::Information
+                                       : kind == BoxKind::Aviso     ? QMessageBox::Warning
+                                                                    : QMessageBox::Critical;
+        QMessageBox box(icon, titulo, texto, QMessageBox::Ok, owner);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
     bool preguntar(QWidget* owner, const QString& titulo, const QString& texto) override {
-        return QMessageBox::question(owner, titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No, owner);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
     }
     std::optional<QString> pedir_texto(QWidget* owner, const QString& titulo, const QString& texto,
                                        const QString& inicial) override {

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/sanitizers.h"
+#include "core/secret.h"
 #include "core/unicode.h"
 #include "pipeline/ipc.h"
 #include "pipeline/serialize.h"
@@ -183,7 +184,9 @@ private:
             w.task = i;
             w.started = Clock::now();
             w.out_of_memory = false;
-            if (!ipc::write_message(w.fd, task)) {
+            const bool sent = ipc::write_message(w.fd, task);
+            wipe(task);
+            if (!sent) {
                 lost(w, "no se pudo enviar el archivo al proceso de conversión");
                 return;
             }
@@ -237,6 +240,43 @@ private:
         return e;
     }
 
+    // Handles the complete messages in the worker's buffer. An answer that is
+    // too long, unreadable or of an unknown kind means the worker has gone
+    // wrong: it is stopped and its file fails (and a new worker takes its place).
+    void take_answers(Worker& w) {
+        for (;;) {
+            if (auto n = ipc::announced_length(w.buffer); n && *n > MAX_WORKER_ANSWER_BYTES) {
+                lost(w, "El proceso que convertía este archivo envió una respuesta de más de " +
+                            std::to_string(MAX_WORKER_ANSWER_BYTES >> 20) +
+                            " MiB y se detuvo. El archivo puede estar dañado.");
+                return;
+            }
+            auto msg = ipc::take_message(w.buffer);
+            if (!msg) return;
+            if (!msg->empty() && (*msg)[0] == WORKER_MSG_OUT_OF_MEMORY) {
+                w.out_of_memory = true;
+                continue;
+            }
+            ProcessedFile result;
+            try {
+                if (msg->empty() || (*msg)[0] != WORKER_MSG_RESULT) throw MalformedAnswer("de un tipo desconocido");
+                result = decode_result(std::string_view(*msg).substr(1));
+            } catch (const std::exception& e) {
+                const auto* why = dynamic_cast<const MalformedAnswer*>(&e);
+                lost(w, std::string("El proceso que convertía este archivo envió una respuesta ") +
+                            (why ? why->what() : "sin la forma de un resultado") +
+                            " y se detuvo. El archivo puede estar dañado.");
+                return;
+            }
+            if (w.task) {
+                std::size_t i = *w.task;
+                w.task.reset();
+                finish(i, std::move(result));
+            }
+            assign(w);
+        }
+    }
+
     void wait_and_handle() {
         auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(opt_.time_limit);
         auto now = Clock::now();
@@ -272,25 +312,7 @@ private:
                 continue;
             }
             w.buffer.append(buf, std::size_t(r));
-            while (auto msg = ipc::take_message(w.buffer)) {
-                if (!msg->empty() && (*msg)[0] == WORKER_MSG_OUT_OF_MEMORY) {
-                    w.out_of_memory = true;
-                    continue;
-                }
-                ProcessedFile result;
-                try {
-                    if (msg->empty() || (*msg)[0] != WORKER_MSG_RESULT) throw std::runtime_error("mensaje desconocido");
-                    result = decode_result(std::string_view(*msg).substr(1));
-                } catch (const std::exception& e) {
-                    result = failure("", std::string("Error: respuesta ilegible del proceso de conversión: ") + e.what());
-                }
-                if (w.task) {
-                    std::size_t i = *w.task;
-                    w.task.reset();
-                    finish(i, std::move(result));
-                }
-                assign(w);
-            }
+            take_answers(w);
         }
 
         now = Clock::now();

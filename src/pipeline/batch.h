@@ -31,6 +31,12 @@ struct BatchOptions {
     bool always_workers = false;
 };
 
+// The largest answer the calling process reads from a worker. A statement's
+// result is small: twenty thousand movements, far more than any bank prints in
+// one statement, take about 3 MiB; a longer answer is a worker gone wrong, and
+// its file fails without the answer being kept.
+inline constexpr std::size_t MAX_WORKER_ANSWER_BYTES = std::size_t(64) << 20;
+
 // One result per path, in the order of `paths`.
 std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, const BatchOptions& options = {});
 

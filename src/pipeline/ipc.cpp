@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/secret.h"
+
 namespace quelmora::ipc {
 namespace {
 
@@ -55,7 +57,9 @@ std::string frame(std::string_view payload) {
 
 bool write_message(int fd, std::string_view payload) {
     std::string f = frame(payload);
-    return write_all(fd, f.data(), f.size());
+    bool ok = write_all(fd, f.data(), f.size());
+    wipe(f);  // a task carries the PDF's password
+    return ok;
 }
 
 std::optional<std::string> read_message(int fd) {
@@ -66,6 +70,11 @@ std::optional<std::string> read_message(int fd) {
     std::string body(n, '\0');
     if (!read_all(fd, body.data(), n)) return std::nullopt;
     return body;
+}
+
+std::optional<std::size_t> announced_length(std::string_view buf) {
+    if (buf.size() < 4) return std::nullopt;
+    return decode_length(buf.data());
 }
 
 std::optional<std::string> take_message(std::string& buf) {

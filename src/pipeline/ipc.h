@@ -1,5 +1,6 @@
 // Length-prefixed messages between the batch and its worker processes.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,8 @@ bool write_message(int fd, std::string_view payload);
 std::optional<std::string> read_message(int fd);
 // Takes one complete message off the front of buf, if there is one.
 std::optional<std::string> take_message(std::string& buf);
+// The length the message at the front of buf announces, once its 4-byte
+// header has arrived; lets a reader refuse a message before buffering it.
+std::optional<std::size_t> announced_length(std::string_view buf);
 
 }  // namespace quelmora::ipc

@@ -22,9 +22,18 @@ ProcessedFile failed(const std::string& path, std::string message, bool scanned 
     return r;
 }
 
+// The file's password stays registered only while the file is read.
+struct RegisteredPassword {
+    const std::string& path;
+    RegisteredPassword(const std::string& p, const std::optional<std::string>& password) : path(p) {
+        pdf::set_password(path, password.value_or(""));
+    }
+    ~RegisteredPassword() { pdf::set_password(path, ""); }
+};
+
 ProcessedFile convert(const std::string& pdf_path, const std::optional<std::string>& banco,
                       const std::optional<std::string>& password) {
-    pdf::set_password(pdf_path, password.value_or(""));
+    RegisteredPassword registered(pdf_path, password);
     pdf::ReadingScope reading;  // detection's reading of the pages serves the parser
     auto parser = get_parser(pdf_path, banco.value_or(""));
     Statement st = parser->parse(pdf_path);

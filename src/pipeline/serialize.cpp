@@ -5,6 +5,7 @@
 
 #include "core/dates.h"
 #include "core/decimal.h"
+#include "core/secret.h"
 
 namespace quelmora {
 namespace {
@@ -175,20 +176,92 @@ std::string encode_result(const ProcessedFile& r) {
     return out;
 }
 
+namespace {
+
+// Builds the JSON form of a MessagePack text like json::from_msgpack, but
+// refuses to go deeper than MAX_RESULT_DEPTH (the reader descends one call per
+// level, so depth is stack) or past MAX_RESULT_VALUES values (memory).
+class BoundedBuilder {
+public:
+    explicit BoundedBuilder(json& root) : dom_(root, /*allow_exceptions=*/false) {}
+
+    bool null() { return value() && dom_.null(); }
+    bool boolean(bool v) { return value() && dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return value() && dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return value() && dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& s) { return value() && dom_.number_float(v, s); }
+    bool string(json::string_t& v) { return value() && dom_.string(v); }
+    bool binary(json::binary_t& v) { return value() && dom_.binary(v); }
+    bool key(json::string_t& k) { return value() && dom_.key(k); }
+    bool start_object(std::size_t n) { return open(n) && dom_.start_object(std::size_t(-1)); }
+    bool start_array(std::size_t n) { return open(n) && dom_.start_array(std::size_t(-1)); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
+        return dom_.parse_error(at, token, ex);
+    }
+
+    const char* refusal() const { return refusal_; }
+
+private:
+    bool value() {
+        if (++values_ <= MAX_RESULT_VALUES) return true;
+        refusal_ = "con demasiados valores";
+        return false;
+    }
+    bool open(std::size_t n) {
+        if (!value()) return false;
+        // A declared size larger than what is left of the budget cannot be honest.
+        if (n != std::size_t(-1) && n > MAX_RESULT_VALUES) {
+            refusal_ = "que declara un tamaño imposible";
+            return false;
+        }
+        if (++depth_ <= MAX_RESULT_DEPTH) return true;
+        refusal_ = "anidada a demasiada profundidad";
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::size_t depth_ = 0;
+    std::size_t values_ = 0;
+    const char* refusal_ = nullptr;
+};
+
+}  // namespace
+
 ProcessedFile decode_result(std::string_view bytes) {
-    return processed_file_from_json(json::from_msgpack(bytes.begin(), bytes.end()));
+    json doc;
+    BoundedBuilder builder(doc);
+    bool ok = json::sax_parse(bytes.begin(), bytes.end(), &builder, nlohmann::detail::input_format_t::msgpack, true);
+    if (builder.refusal()) throw MalformedAnswer(builder.refusal());
+    if (!ok) throw MalformedAnswer("que no es MessagePack válido");
+    try {
+        return processed_file_from_json(doc);
+    } catch (const std::exception&) {
+        throw MalformedAnswer("sin la forma de un resultado");
+    }
 }
 
 std::string encode_task(const WorkerTask& task) {
     json j = {{"path", task.path}, {"banco", text(task.banco)}, {"password", text(task.password)}};
     std::string out;
     json::to_msgpack(j, out);
+    if (j["password"].is_string()) wipe(j["password"].get_ref<std::string&>());
     return out;
 }
 
 WorkerTask decode_task(std::string_view bytes) {
     json j = json::from_msgpack(bytes.begin(), bytes.end());
-    return {j.at("path").get<std::string>(), get_text(j, "banco"), get_text(j, "password")};
+    WorkerTask task{j.at("path").get<std::string>(), get_text(j, "banco"), get_text(j, "password")};
+    if (j["password"].is_string()) wipe(j["password"].get_ref<std::string&>());
+    return task;
 }
 
 }  // namespace quelmora

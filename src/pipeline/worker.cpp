@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/sanitizers.h"
+#include "core/secret.h"
 #include "pipeline/ipc.h"
 #include "pipeline/process.h"
 #include "pipeline/serialize.h"
@@ -52,6 +53,16 @@ void end_with_parent() {
 
 }  // namespace
 
+void forbid_core_dumps() {
+    struct rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+#ifdef __linux__
+    // Not dumpable also keeps other processes of the same user from reading
+    // this one's memory through /proc or a debugger.
+    ::prctl(PR_SET_DUMPABLE, 0);
+#endif
+}
+
 bool is_worker_start(int argc, char** argv) {
     if (argc < 3 || WORKER_FLAG != argv[1]) return false;
     const char* token = std::getenv(WORKER_ENV);
@@ -59,6 +70,8 @@ bool is_worker_start(int argc, char** argv) {
 }
 
 int run_worker(const ConvertFn& convert) {
+    // A damaged PDF may crash the worker, which holds the PDF's password.
+    forbid_core_dumps();
     // Tasks arrive on standard input and results leave on standard output;
     // anything else the process might print goes to standard error instead.
     int out = ::dup(STDOUT_FILENO);
@@ -80,13 +93,17 @@ int run_worker(const ConvertFn& convert) {
     while (auto msg = ipc::read_message(STDIN_FILENO)) {
         ProcessedFile result;
         std::set_new_handler(notify_out_of_memory);
+        WorkerTask task;
         try {
-            WorkerTask task = decode_task(*msg);
+            task = decode_task(*msg);
+            wipe(*msg);
             result = convert ? convert(task.path, task.banco, task.password)
                              : process_pdf(task.path, task.banco, task.password);
         } catch (const std::exception& e) {
             result.error = std::string("Error: tarea de conversión mal formada: ") + e.what();
         }
+        wipe(*msg);
+        wipe(task.password);
         std::set_new_handler(nullptr);
         std::string payload(1, WORKER_MSG_RESULT);
         payload += encode_result(result);

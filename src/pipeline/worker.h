@@ -23,6 +23,11 @@ inline constexpr const char* WORKER_PARENT_ENV = "QUELMORA_BATCH_PARENT";
 inline constexpr char WORKER_MSG_RESULT = 'R';
 inline constexpr char WORKER_MSG_OUT_OF_MEMORY = 'M';
 
+// Neither a core file nor (on Linux) a dumpable process: the program holds
+// PDF passwords, and its workers are expected to crash on damaged PDFs. The
+// launcher calls it first in every process; workers call it again.
+void forbid_core_dumps();
+
 // Whether this process was started as a batch worker.
 bool is_worker_start(int argc, char** argv);
 using ConvertFn = std::function<ProcessedFile(const std::string& path, const std::optional<std::string>& banco,

@@ -58,6 +58,23 @@ std::optional<long long> rollout_percent(const json& manifest) {
     return std::nullopt;
 }
 
+// A whole number of bytes: a JSON whole number, or a text of decimal digits.
+std::optional<std::uint64_t> byte_count(const json& manifest, std::string_view key) {
+    const json* v = member(manifest, key);
+    if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v->is_number_integer()) {
+        auto n = v->get<std::int64_t>();
+        return n < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(n));
+    }
+    if (v->is_string()) {
+        std::string t = unicode::trim(v->get_ref<const std::string&>());
+        if (t.empty() || t.size() > 19 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        return std::stoull(t);
+    }
+    return std::nullopt;
+}
+
 std::int64_t unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -94,8 +111,14 @@ UpdateManifest UpdateManifest::from_json(json object) {
     m.published_at = member_text(object, "published_at");
     m.force_token = member_text(object, "force_token");
     m.force_reinstall = member_flag(object, "force_reinstall");
+    m.size = byte_count(object, "size");
+    if (m.size == 0u) m.size.reset();
     m.doc = std::move(object);
     return m;
+}
+
+bool UpdateManifest::verifiable() const {
+    return sha256.size() == 64 && sha256.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
 std::string_view status_name(UpdateStatus status) {
@@ -105,6 +128,7 @@ std::string_view status_name(UpdateStatus status) {
         case UpdateStatus::current: return "current";
         case UpdateStatus::available: return "available";
         case UpdateStatus::rollout_pending: return "rollout_pending";
+        case UpdateStatus::unverifiable: return "unverifiable";
     }
     return "fetch_error";
 }
@@ -131,12 +155,16 @@ std::optional<UpdateManifest> fetch_manifest(const UpdateSettings& settings) {
             return true;
         });
         if (!result.ok()) return std::nullopt;
-        json doc = json::parse(unicode::encode(unicode::decode(body)), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-        return UpdateManifest::from_json(std::move(doc));
+        return parse_manifest(body);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<UpdateManifest> parse_manifest(std::string_view body) {
+    json doc = json::parse(unicode::encode(unicode::decode(body)), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    return UpdateManifest::from_json(std::move(doc));
 }
 
 std::string acknowledged_force_token(const fs::path& data_dir) {
@@ -177,18 +205,30 @@ bool included_in_rollout(const UpdateManifest& manifest, std::string_view instal
 
 UpdateCheck check_remote_update_status(const UpdateSettings& settings, const fs::path& data_dir) {
     try {
-        auto manifest = fetch_manifest(settings);
+        return manifest_status(fetch_manifest(settings), data_dir);
+    } catch (const std::exception&) {
+        return {UpdateStatus::fetch_error, std::nullopt};
+    }
+}
+
+UpdateCheck manifest_status(std::optional<UpdateManifest> manifest, const fs::path& data_dir) {
+    try {
         if (!manifest) return {UpdateStatus::fetch_error, std::nullopt};
         if (manifest->version.empty()) return {UpdateStatus::invalid_manifest, std::nullopt};
+        // No digest, no download: an installer that cannot be checked is never offered.
+        auto offered = [&]() -> UpdateCheck {
+            if (!manifest->verifiable()) return {UpdateStatus::unverifiable, std::move(manifest)};
+            return {UpdateStatus::available, std::move(manifest)};
+        };
         if (server_requests_forced_reinstall(*manifest, data_dir)) {
             if (manifest->url.empty()) return {UpdateStatus::invalid_manifest, std::nullopt};
-            return {UpdateStatus::available, std::move(manifest)};
+            return offered();
         }
         if (is_newer_version(manifest->version, APP_VERSION)) {
             if (manifest->url.empty()) return {UpdateStatus::invalid_manifest, std::nullopt};
             std::string id = installation_id(data_dir).value_or("");
             if (!included_in_rollout(*manifest, id, false)) return {UpdateStatus::rollout_pending, std::move(manifest)};
-            return {UpdateStatus::available, std::move(manifest)};
+            return offered();
         }
         return {UpdateStatus::current, std::move(manifest)};
     } catch (const std::exception&) {

@@ -22,13 +22,22 @@ struct UpdateManifest {
     std::string published_at;
     std::string force_token;
     bool force_reinstall = false;
+    // "size": the installer's size in bytes, when given as a whole number.
+    std::optional<std::uint64_t> size;
 
     static UpdateManifest from_json(nlohmann::json object);
+
+    // Whether "sha256" is a SHA-256 digest (64 hexadecimal digits, any capitals):
+    // only then can a download be checked, and only then is one offered.
+    bool verifiable() const;
 };
 
-enum class UpdateStatus { fetch_error, invalid_manifest, current, available, rollout_pending };
+// `unverifiable`: an update would be offered, but the manifest gives no usable digest,
+// so its download could not be checked; it is not offered.
+enum class UpdateStatus { fetch_error, invalid_manifest, current, available, rollout_pending, unverifiable };
 
-// "fetch_error", "invalid_manifest", "current", "available", "rollout_pending".
+// "fetch_error", "invalid_manifest", "current", "available", "rollout_pending",
+// "unverifiable".
 std::string_view status_name(UpdateStatus status);
 
 struct UpdateCheck {
@@ -53,6 +62,10 @@ std::string manifest_request_url(std::string_view manifest_url, std::int64_t uni
 // a body that is not a JSON object).
 std::optional<UpdateManifest> fetch_manifest(const UpdateSettings& settings);
 
+// The manifest in a body as the server sent it: decoded as UTF-8 with invalid bytes
+// replaced; nothing when it is not a JSON object.
+std::optional<UpdateManifest> parse_manifest(std::string_view body);
+
 // The acknowledged forced-reinstall token of the data folder; "" when none can be read.
 std::string acknowledged_force_token(const std::filesystem::path& data_dir);
 
@@ -72,6 +85,8 @@ bool included_in_rollout(const UpdateManifest& manifest, std::string_view instal
 UpdateCheck check_remote_update_status(const UpdateSettings& settings, const std::filesystem::path& data_dir);
 // The check with the settings in force and the user's data folder.
 UpdateCheck check_remote_update_status();
+// The status of a manifest as fetched (nothing: it could not be fetched); never throws.
+UpdateCheck manifest_status(std::optional<UpdateManifest> manifest, const std::filesystem::path& data_dir);
 
 // What the start-up check offers: in the packaged Windows executable, when the check
 // says "available", the manifest and whether a forced reinstall is pending; else nothing.

@@ -11,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,12 @@ namespace {
 
 constexpr int MAX_NUMBERED_NAMES = 10'000;
 constexpr int PUBLISH_ATTEMPTS = 100;
+constexpr std::size_t TEMP_TOKEN_BYTES = 6;
+constexpr char TEMP_SUFFIX[] = ".part";
+// Longer than the per-read time-out: a temporary untouched for this long has no
+// download behind it any more.
+constexpr auto STALE_AGE = std::chrono::hours(1);
+static_assert(STALE_AGE > DOWNLOAD_TIMEOUT);
 
 std::string random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
@@ -55,7 +62,7 @@ class PartFile {
 public:
     explicit PartFile(const fs::path& folder, const std::string& name) {
         for (int i = 0; i < 10 && fd_ < 0; ++i) {
-            path_ = folder / vault::to_path("." + name + "." + random_hex(6) + ".part");
+            path_ = folder / vault::to_path("." + name + "." + random_hex(TEMP_TOKEN_BYTES) + TEMP_SUFFIX);
             do fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             while (fd_ < 0 && errno == EINTR);
             if (fd_ < 0 && errno != EEXIST) break;
@@ -99,7 +106,9 @@ private:
     bool kept_ = false;
 };
 
-DownloadOutcome failed(std::string detail) { return DownloadOutcome{false, {}, std::move(detail)}; }
+DownloadOutcome failed(DownloadFailure why, std::string detail) {
+    return DownloadOutcome{false, {}, std::move(detail), why};
+}
 
 void name_this_thread() {
 #if defined(_WIN32)
@@ -171,25 +180,55 @@ FileManagerCommand select_in_file_manager_command(const fs::path& file) {
     return c;
 }
 
+bool is_download_temporary_name(std::string_view name) {
+    constexpr std::size_t token = 2 * TEMP_TOKEN_BYTES, suffix = sizeof TEMP_SUFFIX - 1;
+    if (!name.starts_with('.') || !name.ends_with(TEMP_SUFFIX) || name.size() < 1 + 1 + 1 + token + suffix) return false;
+    std::string_view hex = name.substr(name.size() - suffix - token, token);
+    return name[name.size() - suffix - token - 1] == '.' &&
+           hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void remove_stale_download_temporaries(const fs::path& folder) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_download_temporary_name(it->path().filename().string())) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
+        auto written = it->last_write_time(e2);
+        if (!e2 && now - written > STALE_AGE) fs::remove(it->path(), e2);
+    }
+}
+
 DownloadOutcome download_file(const DownloadRequest& request) {
     try {
-        if (!is_https_address(request.url)) return failed("only https addresses are downloaded");
+        if (!is_https_address(request.url)) return failed(DownloadFailure::transfer, "only https addresses are downloaded");
+        const std::string wanted = lower_ascii(unicode::trim(request.expected_sha256));
+        if (wanted.size() != 64 || wanted.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return failed(DownloadFailure::unverifiable, "no SHA-256 to check the download against");
+        remove_stale_download_temporaries(request.folder);
         const std::string name = clean_file_name(request.file_name);
         PartFile part(request.folder, name);
-        if (!part.is_open()) return failed("cannot create a file in " + vault::path_text(request.folder));
+        if (!part.is_open())
+            return failed(DownloadFailure::local, "cannot create a file in " + vault::path_text(request.folder));
 
         HttpsGet get;
         get.url = request.url;
         get.headers = {"User-Agent: " + APP_VERSION_USER_AGENT};
         get.ca_file = request.ca_file;
         get.timeout = request.timeout;
+        get.total_timeout = request.total_timeout;
         get.read_size = request.read_size;
         Sha256 digest;
         std::uint64_t received = 0;
         std::optional<std::uint64_t> expected;
-        bool write_failed = false;
+        bool write_failed = false, too_large = false;
         auto result = https_get(get, [&](std::string_view piece, std::optional<std::uint64_t> length) {
             expected = length;
+            if ((length && *length > request.max_bytes) || piece.size() > request.max_bytes - received) {
+                too_large = true;
+                return false;
+            }
             if (!part.write(piece)) {
                 write_failed = true;
                 return false;
@@ -199,32 +238,35 @@ DownloadOutcome download_file(const DownloadRequest& request) {
             if (request.progress) request.progress(received, expected);
             return true;
         });
-        if (write_failed) return failed("write failure");
-        if (!result.ok()) return failed(result.detail);
-        if (expected && received != *expected) return failed("incomplete transfer");
-        if (!part.finish()) return failed("write failure");
-        const std::string wanted = lower_ascii(unicode::trim(request.expected_sha256));
-        if (!wanted.empty() && digest.hex() != wanted) return failed("SHA-256 differs from the manifest");
+        if (too_large) return failed(DownloadFailure::too_large, "longer than " + std::to_string(request.max_bytes) + " bytes");
+        if (write_failed) return failed(DownloadFailure::local, "write failure");
+        if (!result.ok()) return failed(DownloadFailure::transfer, result.detail);
+        if (expected && received != *expected) return failed(DownloadFailure::transfer, "incomplete transfer");
+        if (!part.finish()) return failed(DownloadFailure::local, "write failure");
+        // Also what tells a body cut short without a Content-Length from a complete one.
+        if (digest.hex() != wanted) return failed(DownloadFailure::digest_mismatch, "SHA-256 differs from the manifest");
 
         for (int attempt = 0; attempt < PUBLISH_ATTEMPTS; ++attempt) {
             fs::path target = free_path_in(request.folder, name);
             try {
-                if (!vault::rename_no_replace(part.path(), target)) return failed("cannot rename the download");
+                if (!vault::rename_no_replace(part.path(), target))
+                    return failed(DownloadFailure::local, "cannot rename the download");
                 part.keep();
                 return DownloadOutcome{true, target, {}};
             } catch (const vault::DestinoOcupado&) {
                 // Another download took the name meanwhile: the next number is tried.
             }
         }
-        return failed("no free name for the download");
+        return failed(DownloadFailure::local, "no free name for the download");
     } catch (const std::exception& e) {
-        return failed(e.what());
+        return failed(DownloadFailure::local, e.what());
     }
 }
 
 bool start_installer_download(const UpdateManifest& manifest, const UpdateSettings& settings, DownloadProgress progress,
                               DownloadDone done) {
-    if (!settings.packaged_windows || manifest.version.empty() || manifest.url.empty()) return false;
+    if (!settings.packaged_windows || manifest.version.empty() || manifest.url.empty() || !manifest.verifiable())
+        return false;
     DownloadRequest request;
     request.url = manifest.url;
     request.folder = downloads_folder();
@@ -232,6 +274,7 @@ bool start_installer_download(const UpdateManifest& manifest, const UpdateSettin
     request.expected_sha256 = manifest.sha256;
     request.ca_file = settings.ca_file;
     request.timeout = settings.download_timeout;
+    if (manifest.size) request.max_bytes = *manifest.size;
     request.progress = std::move(progress);
     try {
         std::thread([request = std::move(request), done = std::move(done)] {

@@ -12,6 +12,23 @@ std::string app() { return std::string(APP_NAME); }
 
 std::string titled(const std::string& topic) { return topic + " \u2014 " + app(); }
 
+// A text the server wrote, as one line: line breaks and other control characters
+// become blanks, so that it cannot add lines of its own to a box or the window.
+std::string one_line(const std::string& text) {
+    std::u32string out;
+    for (char32_t c : unicode::decode(text))
+        out += (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) ? U' ' : c;
+    return unicode::encode(out);
+}
+
+// The manifest's texts as boxes and the window show them.
+struct Shown {
+    std::string version, published_at, sha256, url;
+    explicit Shown(const UpdateManifest& m)
+        : version(one_line(m.version)), published_at(one_line(m.published_at)), sha256(one_line(m.sha256)),
+          url(one_line(m.url)) {}
+};
+
 }  // namespace
 
 UpdateBox update_applied_box(const std::string& version) {
@@ -19,7 +36,8 @@ UpdateBox update_applied_box(const std::string& version) {
             "La aplicación se actualizó correctamente a la versión " + version + "."};
 }
 
-UpdateBox startup_offer_box(const UpdateManifest& m, bool forced_pending) {
+UpdateBox startup_offer_box(const UpdateManifest& manifest, bool forced_pending) {
+    const Shown m(manifest);
     std::string text = "Hay una actualización disponible (versión " + m.version + ").";
     if (!m.published_at.empty())
         text += "\nPublicación en el servidor (UTC): " + m.published_at + "\n";
@@ -32,14 +50,16 @@ UpdateBox startup_offer_box(const UpdateManifest& m, bool forced_pending) {
     return {UpdateBox::Kind::question, titled("Actualización"), text};
 }
 
-UpdateBox download_started_box(const std::string& version) {
+UpdateBox download_started_box(const std::string& manifest_version) {
+    const std::string version = one_line(manifest_version);
     return {UpdateBox::Kind::information, titled("Descarga en curso"),
             "La descarga del instalador versión " + version +
                 " ha comenzado en segundo plano.\n\nPuede seguir usando el programa con normalidad.\n"
                 "Se le avisará aquí mismo cuando el instalador esté listo para ejecutar."};
 }
 
-UpdateBox download_ready_box(const std::string& version, const std::filesystem::path& installer) {
+UpdateBox download_ready_box(const std::string& manifest_version, const std::filesystem::path& installer) {
+    const std::string version = one_line(manifest_version);
     auto u = installer.u8string();
     std::string path(reinterpret_cast<const char*>(u.data()), u.size());
     return {UpdateBox::Kind::question, titled("Actualización lista"),
@@ -53,9 +73,25 @@ UpdateBox run_installer_box() {
             "actualización."};
 }
 
-UpdateBox download_failed_box() {
-    return {UpdateBox::Kind::error, titled("Actualización"),
-            "No se pudo descargar el instalador.\n\nCompruebe su conexión a Internet e inténtelo de nuevo más tarde."};
+UpdateBox download_failed_box(DownloadFailure why) {
+    std::string text = "No se pudo descargar el instalador.\n\n";
+    switch (why) {
+        case DownloadFailure::digest_mismatch:
+            text += "El archivo descargado no coincide con la huella SHA-256 que publica el servidor, así que se "
+                    "descartó: no es el instalador anunciado o llegó dañado. Inténtelo de nuevo más tarde; si se "
+                    "repite, contacte a soporte.";
+            break;
+        case DownloadFailure::too_large:
+            text += "El servidor envió más datos de los que corresponden al instalador anunciado, así que la descarga "
+                    "se descartó. Inténtelo de nuevo más tarde; si se repite, contacte a soporte.";
+            break;
+        case DownloadFailure::unverifiable:
+            text += "El servidor no publica la huella SHA-256 del instalador, así que la descarga no se puede "
+                    "verificar. Si el problema continúa, contacte a soporte.";
+            break;
+        default: text += "Compruebe su conexión a Internet e inténtelo de nuevo más tarde."; break;
+    }
+    return {UpdateBox::Kind::error, titled("Actualización"), text};
 }
 
 std::optional<UpdateBox> manual_check_box(const UpdateCheck& check) {
@@ -70,19 +106,27 @@ std::optional<UpdateBox> manual_check_box(const UpdateCheck& check) {
                               "El servidor devolvió datos de actualización incompletos.\n"
                               "Si el problema continúa, contacte a soporte."};
         case UpdateStatus::current: {
-            std::string version = check.manifest ? check.manifest->version : "";
-            std::string published = check.manifest ? check.manifest->published_at : "";
+            std::string version = check.manifest ? one_line(check.manifest->version) : "";
+            std::string published = check.manifest ? one_line(check.manifest->published_at) : "";
             std::string text = "Su aplicación está actualizada.\n\n• Versión instalada: " + std::string(APP_VERSION) +
                                "\n• Versión en manifiesto: " + version + "\n";
             if (!published.empty()) text += "• Publicación en servidor (UTC): " + published + "\n";
             return UpdateBox{UpdateBox::Kind::information, title, text};
         }
         case UpdateStatus::rollout_pending: {
-            std::string version = check.manifest ? check.manifest->version : "";
+            std::string version = check.manifest ? one_line(check.manifest->version) : "";
             return UpdateBox{UpdateBox::Kind::information, title,
                               "Hay una versión nueva (" + version +
                                   ") publicada, pero todavía se está liberando por etapas.\n\n"
                                   "Su equipo la recibirá en los próximos días; no necesita hacer nada."};
+        }
+        case UpdateStatus::unverifiable: {
+            std::string version = check.manifest ? one_line(check.manifest->version) : "";
+            return UpdateBox{UpdateBox::Kind::warning, title,
+                              "Hay una actualización publicada (versión " + version +
+                                  "), pero no se puede verificar: el servidor no indica la huella SHA-256 del "
+                                  "instalador.\n\nPor seguridad no se ofrecerá su descarga. Si el problema continúa, "
+                                  "contacte a soporte."};
         }
         case UpdateStatus::available: return std::nullopt;
     }
@@ -95,7 +139,8 @@ std::string digest_for_display(const std::string& sha256) {
     return sha256;
 }
 
-UpdateWindowText update_window_text(const UpdateManifest& m, bool forced_pending, bool can_auto) {
+UpdateWindowText update_window_text(const UpdateManifest& manifest, bool forced_pending, bool can_auto) {
+    const Shown m(manifest);
     UpdateWindowText w;
     w.title = titled("Actualización disponible");
     w.heading = "Hay una actualización publicada en el servidor";
@@ -108,8 +153,11 @@ UpdateWindowText update_window_text(const UpdateManifest& m, bool forced_pending
         body +=
             "\n\nLa descarga automática solo está disponible en la versión de Windows instalada desde el .exe "
             "empaquetado. Puede abrir la URL en el navegador con el botón de abajo.";
+    else if (!manifest.verifiable())
+        body += "\n\nEsta actualización no se puede verificar: el servidor no indica la huella SHA-256 del instalador, "
+                "así que no se ofrece su descarga.";
     w.body = body;
-    w.download_button = can_auto;
+    w.download_button = can_auto && manifest.verifiable();
     return w;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "update/check.h"
+#include "update/download.h"
 
 namespace quelmora::update {
 
@@ -25,7 +26,9 @@ UpdateBox startup_offer_box(const UpdateManifest& manifest, bool forced_pending)
 UpdateBox download_started_box(const std::string& version);
 UpdateBox download_ready_box(const std::string& version, const std::filesystem::path& installer);
 UpdateBox run_installer_box();  // after the ready box, whatever the answer
-UpdateBox download_failed_box();
+// The failure box: a download that did not match the manifest (digest or size) says
+// so; any other failure asks to check the connection.
+UpdateBox download_failed_box(DownloadFailure why = DownloadFailure::transfer);
 
 // The manual check: the box of each status but "available" (which opens the update
 // window instead); nothing for "available".

@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ inline constexpr std::string_view SETUP_BASENAME = "Quelmora_Setup";
 inline constexpr std::chrono::milliseconds FETCH_TIMEOUT{25'000};
 inline constexpr std::chrono::milliseconds DOWNLOAD_TIMEOUT{900'000};
 inline constexpr std::size_t DOWNLOAD_CHUNK = 262'144;
+// The whole installer download, however steadily the server sends: a trickle of
+// bytes never runs into the per-read time-out but runs into this.
+inline constexpr std::chrono::milliseconds DOWNLOAD_TOTAL_TIMEOUT{2 * 3'600'000};
+// The largest installer taken when the manifest does not give its "size": the
+// installer is some tens of MiB, so this is generous.
+inline constexpr std::uint64_t DOWNLOAD_MAX_BYTES = std::uint64_t(512) << 20;
 // A manifest is a few hundred bytes; a longer body is not a manifest.
 inline constexpr std::size_t MANIFEST_MAX_BYTES = 1'048'576;
 

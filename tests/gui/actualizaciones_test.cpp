@@ -15,6 +15,7 @@
 #include "gui/dialogs.h"
 #include "gui/fake_dialogs.h"
 #include "gui/shell.h"
+#include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "update/messages.h"
 #include "update/settings.h"
@@ -139,6 +140,12 @@ private slots:
         QVERIFY(fake.boxes.empty());
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Actualización disponible — Quelmora"));
         QCOMPARE(w->minimumSize(), QSize(460, 220));
+        // The main window's own, blocking it while open.
+        QCOMPARE(w->parentWidget(), root);
+        QCOMPARE(w->windowModality(), Qt::WindowModal);
+        QVERIFY(w->isModal());
+        // It opens with its text wrapped at 520 px, not at its narrowest.
+        QTRY_COMPARE(w->findChild<QLabel*>("updateBody")->width(), 520);
         QCOMPARE(w->findChild<QLabel*>("updateHeading")->text(),
                  QStringLiteral("Hay una actualización publicada en el servidor"));
         const QString body = w->findChild<QLabel*>("updateBody")->text();
@@ -150,24 +157,73 @@ private slots:
         QTest::mouseClick(w->findChild<QPushButton*>("laterBtn"), Qt::LeftButton);
         QTRY_VERIFY(!update_window());
 
-        // An address that is not https never reaches the browser.
-        auto odd = manifest("1.3.0");
-        odd.url = "file:///C:/Windows/System32/calc.exe";
-        QWidget* bad = app->_ventana_actualizacion_disponible(odd, false);
-        QTest::mouseClick(bad->findChild<QPushButton*>("browserBtn"), Qt::LeftButton);
-        QCOMPARE(fake.direcciones.size(), 1);
-        bad->close();
+        // Only an https address with a host reaches the browser, and as rebuilt here.
+        struct Direccion {
+            const char* url;
+            const char* opened;  // "" = the button does nothing
+        };
+        for (const Direccion& d : {Direccion{"file:///C:/Windows/System32/calc.exe", ""},
+                                   Direccion{"javascript:alert(1)", ""},
+                                   Direccion{"https:///sin-servidor.exe", ""},
+                                   Direccion{"https://usuario:clave@descargas.example.com/x.exe", ""},
+                                   Direccion{"https://descargas.example.com/Setup 1.3.0.exe?v=1",
+                                             "https://descargas.example.com/Setup%201.3.0.exe?v=1"}}) {
+            fake.direcciones.clear();
+            auto odd = manifest("1.3.0", std::string(64, 'a'));
+            odd.url = d.url;
+            QWidget* bad = app->_ventana_actualizacion_disponible(odd, false);
+            QTest::mouseClick(bad->findChild<QPushButton*>("browserBtn"), Qt::LeftButton);
+            QCOMPARE(fake.direcciones, *d.opened ? QStringList{QString::fromUtf8(d.opened)} : QStringList{});
+            bad->close();
+            QTRY_VERIFY(!update_window());
+        }
+
+        // Whatever the server writes is shown as written: no link, no markup.
+        auto marked = manifest("<a href=\"file:///etc/passwd\">1.3.0</a>", std::string(64, 'a'));
+        QWidget* shown = app->_ventana_actualizacion_disponible(marked, false);
+        for (QLabel* label : shown->findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(shown->findChild<QLabel*>("updateBody")->text().contains(
+            QStringLiteral("Versión publicada: <a href=\"file:///etc/passwd\">1.3.0</a>")));
+        shown->close();
         QTRY_VERIFY(!update_window());
 
-        // The packaged executable offers the download; "no" leaves everything as it was.
+        // The packaged executable offers the download only of an installer it can check.
         update::override_update_settings(packaged(true));
-        QWidget* again = app->_ventana_actualizacion_disponible(manifest("1.3.0"), true);
-        QVERIFY(again->findChild<QLabel*>("updateBody")->text().contains(QString::fromUtf8("SHA-256 (manifiesto): —")));
+        QWidget* unverifiable = app->_ventana_actualizacion_disponible(manifest("1.3.0"), true);
+        QVERIFY(unverifiable->findChild<QLabel*>("updateBody")->text().contains(QString::fromUtf8("SHA-256 (manifiesto): —")));
+        QVERIFY(!unverifiable->findChild<QPushButton*>("downloadBtn"));
+        unverifiable->close();
+        QTRY_VERIFY(!update_window());
+        // "No" leaves everything as it was.
+        QWidget* again = app->_ventana_actualizacion_disponible(manifest("1.3.0", std::string(64, 'a')), true);
         fake.respuestas.push_back(false);
         QTest::mouseClick(again->findChild<QPushButton*>("downloadBtn"), Qt::LeftButton);
         QCOMPARE(fake.preguntas.size(), std::size_t(1));
         QCOMPARE(fake.preguntas[0], QString::fromStdString(update::confirm_download_box().text));
         QVERIFY(update_window());
+    }
+
+    void aDownloadThatIsNotTheInstallerSaysSo() {
+        quelmora::testing::TempDir dir;
+        setenv("USERPROFILE", dir.root().c_str(), 1);
+        setenv("no_proxy", "127.0.0.1", 1);
+        quelmora::testing::HttpsServer server(dir, [](const quelmora::testing::HttpRequestSeen&) {
+            quelmora::testing::HttpReply r;
+            r.body = "no es el instalador";
+            return r;
+        });
+        update::UpdateSettings s = packaged(true);
+        s.ca_file = server.ca_file();
+        update::override_update_settings(s);
+        auto m = manifest("1.3.0", std::string(64, 'a'));
+        m.url = server.base_url() + "/Quelmora_Setup_1.3.0.exe";
+        QVERIFY(apply_update_from_manifest(root, m));
+        QTRY_COMPARE_WITH_TIMEOUT(int(fake.boxes.size()), 2, 20000);
+        QCOMPARE(fake.boxes[1].kind, BoxKind::Error);
+        QCOMPARE(fake.boxes[1].texto, QString::fromStdString(update::download_failed_box(update::DownloadFailure::digest_mismatch).text));
+        QCOMPARE(fake.boxes[1].owner, root);
+        unsetenv("USERPROFILE");
+        unsetenv("no_proxy");
     }
 
     void startUpStepsOnlyInThePackagedExecutable() {

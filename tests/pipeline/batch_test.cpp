@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +137,144 @@ TEST(Batch, CrashedAndHungWorkersCostOnlyTheirFile) {
             EXPECT_EQ(to_json(r), to_json(process_pdf(paths[i])));
         }
     }
+}
+
+TEST(Batch, AHostileAnswerCostsOnlyItsFile) {
+    // The calling process reads no answer past its size bound and decodes none
+    // past its depth: the worker is stopped and its file fails, the batch goes on.
+    TempDir dir;
+    std::vector<std::string> paths{dir.file("hondo__deep__.pdf"), dir.file("uno.pdf"), dir.file("enorme__huge__.pdf"),
+                                   dir.file("basura__garbage__.pdf"), dir.file("dos.pdf")};
+    BatchOptions o;
+    o.workers = 2;
+    o.time_limit = std::chrono::seconds(20);
+    auto results = process_batch(paths, o);
+    ASSERT_EQ(results.size(), paths.size());
+    const std::string expected[] = {
+        "El proceso que convertía este archivo envió una respuesta anidada a demasiada profundidad y se detuvo. "
+        "El archivo puede estar dañado.",
+        "",
+        "El proceso que convertía este archivo envió una respuesta de más de 64 MiB y se detuvo. "
+        "El archivo puede estar dañado.",
+        "El proceso que convertía este archivo envió una respuesta que no es MessagePack válido y se detuvo. "
+        "El archivo puede estar dañado.",
+        "",
+    };
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(results[i].pdf, paths[i]);
+        if (expected[i].empty()) {
+            EXPECT_EQ(to_json(results[i]), to_json(process_pdf(paths[i])));
+        } else {
+            ASSERT_TRUE(results[i].error) << paths[i];
+            EXPECT_EQ(*results[i].error, expected[i]);
+            EXPECT_FALSE(results[i].statement);
+        }
+    }
+}
+
+TEST(Batch, NoProcessLeavesACoreFile) {
+    // Workers hold the PDF's password and may crash on a damaged file.
+    TempDir dir;
+    BatchOptions o;
+    o.always_workers = true;
+    auto results = process_batch({dir.file("x__dumpable__.pdf")}, o);
+    ASSERT_TRUE(results[0].error);
+    EXPECT_EQ(*results[0].error, "core=0/0 dumpable=0");
+
+    // The program's own process: the launcher forbids them first thing.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        forbid_core_dumps();
+        struct rlimit core {};
+        ::getrlimit(RLIMIT_CORE, &core);
+        ::_exit(core.rlim_cur == 0 && core.rlim_max == 0 && ::prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The command line, seen from outside while it waits for the password.
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    pid_t cli = ::fork();
+    ASSERT_GE(cli, 0);
+    if (cli == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::close(in[1]);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, STDOUT_FILENO);
+        ::dup2(devnull, STDERR_FILENO);
+        std::string pdf = dir.file("y.pdf");
+        ::execl(QUELMORA_BINARY, QUELMORA_BINARY, "--password", "-", pdf.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    // Both limits as /proc shows them (the soft one is often 0 to begin with).
+    std::string core_line, soft, hard;
+    for (int i = 0; i < 200 && !(soft == "0" && hard == "0"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream limits("/proc/" + std::to_string(cli) + "/limits");
+        for (std::string line; std::getline(limits, line);)
+            if (line.starts_with("Max core file size")) core_line = line;
+        std::istringstream fields(core_line.substr(std::min(core_line.size(), std::string("Max core file size").size())));
+        fields >> soft >> hard;
+    }
+    ::close(in[1]);
+    ::kill(cli, SIGKILL);
+    ::waitpid(cli, nullptr, 0);
+    EXPECT_EQ(soft, "0") << core_line;
+    EXPECT_EQ(hard, "0") << core_line;
+}
+
+ProcessedFile failure_of(const std::string& pdf) {
+    ProcessedFile r;
+    r.pdf = pdf;
+    r.error = "no se pudo leer";
+    return r;
+}
+
+TEST(Serialize, DecodingStopsAtItsBounds) {
+    // A MessagePack list of n values.
+    auto list = [](std::uint32_t n, const std::string& each) {
+        std::string out = "\xDD";
+        for (int shift = 24; shift >= 0; shift -= 8) out += char((n >> shift) & 0xFF);
+        if (!each.empty())
+            for (std::uint32_t i = 0; i < n; ++i) out += each;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"200,000 lists deep", std::string(200'000, '\x91') + '\xC0', "anidada a demasiada profundidad"},
+        {"a list announcing 4 billion values", list(0xFFFFFFFF, "") + '\xC0', "que declara un tamaño imposible"},
+        {"six million values", list(3'000, list(2'000, "\xC0")), "con demasiados valores"},
+        {"not MessagePack", "\xC1", "que no es MessagePack válido"},
+        {"cut short", encode_result(failure_of("x.pdf")).substr(0, 5), "que no es MessagePack válido"},
+        {"another shape", "\x93\x01\x02\x03", "sin la forma de un resultado"},
+    };
+    for (const auto& c : cases) {
+        try {
+            decode_result(c.bytes);
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const MalformedAnswer& e) {
+            EXPECT_STREQ(e.what(), c.refusal) << c.what;
+        }
+    }
+    // A result with a member nested right up to the bound still decodes; one more level does not.
+    auto nested = [](std::size_t levels) {
+        nlohmann::json deep = nullptr;
+        for (std::size_t i = 0; i < levels; ++i) deep = nlohmann::json::array({deep});
+        nlohmann::json doc = to_json(failure_of("x.pdf"));
+        doc["otro"] = deep;
+        std::string bytes;
+        nlohmann::json::to_msgpack(doc, bytes);
+        return bytes;
+    };
+    EXPECT_EQ(decode_result(nested(MAX_RESULT_DEPTH - 1)).pdf, "x.pdf");
+    EXPECT_THROW(decode_result(nested(MAX_RESULT_DEPTH)), MalformedAnswer);
 }
 
 TEST(Batch, PathsCrossToWorkersByteForByte) {

@@ -36,6 +36,7 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
     Mode mode = Mode::normal;
     std::size_t sent_bytes = 0;
+    bool content_length = true;  // false: the body ends where the connection does
 };
 
 class HttpsServer {

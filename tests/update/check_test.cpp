@@ -47,6 +47,9 @@ protected:
     UpdateSettings settings_ = quelmora::testing::settings_for(server_);
 };
 
+// A usable "sha256" member, which every manifest that offers an update needs.
+#define DIGEST R"("sha256":"E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855")"
+
 struct StatusCase {
     const char* name;
     const char* manifest;
@@ -65,7 +68,7 @@ TEST_P(UpdateStatusTable, GivesTheStatusOfTheManifest) {
     auto result = check();
     EXPECT_EQ(status_name(result.status), status_name(c.status));
     bool with_manifest = c.status == UpdateStatus::current || c.status == UpdateStatus::available ||
-                         c.status == UpdateStatus::rollout_pending;
+                         c.status == UpdateStatus::rollout_pending || c.status == UpdateStatus::unverifiable;
     EXPECT_EQ(result.manifest.has_value(), with_manifest);
 }
 
@@ -76,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"older_without_url", R"({"version":"1.2.0"})", "", UpdateStatus::current},
         StatusCase{"shorter_equal_prefix", R"({"version":"1.2","url":"https://d.example/s.exe"})", "",
                    UpdateStatus::current},
-        StatusCase{"newer", R"({"version":"1.3.0","url":"https://d.example/s.exe"})", "", UpdateStatus::available},
-        StatusCase{"newer_v_prefix_blanks", R"({"version":"  v1.10.0 ","url":" https://d.example/s.exe "})", "",
+        StatusCase{"newer", "{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe"})", "", UpdateStatus::available},
+        StatusCase{"newer_v_prefix_blanks", "{" DIGEST R"(,"version":"  v1.10.0 ","url":" https://d.example/s.exe "})", "",
                    UpdateStatus::available},
-        StatusCase{"longer_sequence", R"({"version":"1.2.1.0","url":"https://d.example/s.exe"})", "",
+        StatusCase{"longer_sequence", "{" DIGEST R"(,"version":"1.2.1.0","url":"https://d.example/s.exe"})", "",
                    UpdateStatus::available},
         StatusCase{"newer_without_url", R"({"version":"1.3.0"})", "", UpdateStatus::invalid_manifest},
         StatusCase{"newer_blank_url", R"({"version":"1.3.0","url":"   "})", "", UpdateStatus::invalid_manifest},
@@ -89,16 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"staged_out", R"({"version":"1.3.0","url":"https://d.example/s.exe","rollout_percent":0})", "",
                    UpdateStatus::rollout_pending},
         StatusCase{"forced_same_version",
-                   R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T1"})",
+                   "{" DIGEST R"(,"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T1"})",
                    "", UpdateStatus::available},
         StatusCase{"forced_acknowledged",
                    R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":" T1 "})",
                    "T1", UpdateStatus::current},
         StatusCase{"forced_other_token_acknowledged",
-                   R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":"yes","force_token":"T2"})",
+                   "{" DIGEST R"(,"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":"yes","force_token":"T2"})",
                    "T1", UpdateStatus::available},
         StatusCase{"forced_older_and_staged_out",
-                   R"({"version":"1.0","url":"https://d.example/s.exe","force_reinstall":1,"force_token":"T1","rollout_percent":0})",
+                   "{" DIGEST R"(,"version":"1.0","url":"https://d.example/s.exe","force_reinstall":1,"force_token":"T1","rollout_percent":0})",
                    "", UpdateStatus::available},
         StatusCase{"forced_without_token",
                    R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"  "})", "",
@@ -111,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "", UpdateStatus::current},
         StatusCase{"forced_without_url", R"({"version":"1.2.1","force_reinstall":"On","force_token":"T1"})", "",
                    UpdateStatus::invalid_manifest},
+        StatusCase{"newer_without_digest", R"({"version":"1.3.0","url":"https://d.example/s.exe"})", "",
+                   UpdateStatus::unverifiable},
+        StatusCase{"newer_short_digest", R"({"version":"1.3.0","url":"https://d.example/s.exe","sha256":"e3b0c442"})",
+                   "", UpdateStatus::unverifiable},
+        StatusCase{"newer_digest_not_hex",
+                   R"({"version":"1.3.0","url":"https://d.example/s.exe","sha256":")"
+                   "zzb0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" R"("})",
+                   "", UpdateStatus::unverifiable},
+        StatusCase{"forced_without_digest",
+                   R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T1"})",
+                   "", UpdateStatus::unverifiable},
+        StatusCase{"staged_out_without_digest", R"({"version":"1.3.0","url":"https://d.example/s.exe","rollout_percent":0})",
+                   "", UpdateStatus::rollout_pending},
         StatusCase{"not_json", R"({"version":"1.3.0",)", "", UpdateStatus::fetch_error},
         StatusCase{"json_array", R"([{"version":"1.3.0","url":"https://d.example/s.exe"}])", "",
                    UpdateStatus::fetch_error},
@@ -177,7 +193,7 @@ TEST_F(ManifestCheck, RedirectsAreFollowedOverHttpsOnly) {
     server_.set_handler([&location](const HttpRequestSeen& seen) {
         HttpReply r;
         if (seen.target.starts_with("/real.json")) {
-            r.body = R"({"version":"1.3.0","url":"https://d.example/s.exe"})";
+            r.body = "{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe"})";
         } else {
             r.status = 302;
             r.headers = {{"Location", location}};
@@ -193,7 +209,7 @@ TEST_F(ManifestCheck, RedirectsAreFollowedOverHttpsOnly) {
 }
 
 TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
-    serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
+    serve("{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe"})");
     UpdateSettings plain = settings_;
     plain.base_url = "http://127.0.0.1:" + std::to_string(server_.port());
     EXPECT_EQ(check_remote_update_status(plain, data_).status, UpdateStatus::fetch_error);
@@ -205,7 +221,7 @@ TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
     TempDir other_dir;
     HttpsServer other_host(other_dir, [](const HttpRequestSeen&) {
         HttpReply r;
-        r.body = R"({"version":"1.3.0","url":"https://d.example/s.exe"})";
+        r.body = "{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe"})";
         return r;
     }, "DNS:actualizaciones.example");
     EXPECT_EQ(check_remote_update_status(quelmora::testing::settings_for(other_host), data_).status,
@@ -216,7 +232,7 @@ TEST_F(ManifestCheck, OnlyHttpsWithATrustedCertificateForTheHost) {
 }
 
 TEST_F(ManifestCheck, InvalidUtf8IsReplacedNotRefused) {
-    serve("{\"version\":\"1.3.0\",\"url\":\"https://d.example/s.exe\",\"published_at\":\"2026-01-02T03:04:05Z\xff\"}");
+    serve("{" DIGEST ",\"version\":\"1.3.0\",\"url\":\"https://d.example/s.exe\",\"published_at\":\"2026-01-02T03:04:05Z\xff\"}");
     auto result = check();
     ASSERT_EQ(result.status, UpdateStatus::available);
     EXPECT_EQ(result.manifest->published_at, "2026-01-02T03:04:05Z\xEF\xBF\xBD");
@@ -233,7 +249,7 @@ TEST_F(ManifestCheck, TheManifestMembersAreTrimmed) {
 }
 
 TEST_F(ManifestCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
-    serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"abc-1"})");
+    serve("{" DIGEST R"(,"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"abc-1"})");
     EXPECT_EQ(check().status, UpdateStatus::available);
     write_text(data_ / UPDATE_NOTICE_FILENAME, R"({"version":"1.2.1","published_at":"","force_token":"abc-1"})");
     EXPECT_EQ(consume_update_completed_notice(data_), "1.2.1");
@@ -241,7 +257,7 @@ TEST_F(ManifestCheck, AConsumedNoticeAcknowledgesTheForcedReinstall) {
 }
 
 TEST_F(ManifestCheck, TheStartupCheckOffersOnlyAnAvailableUpdateInThePackagedExecutable) {
-    serve(R"({"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T9"})");
+    serve("{" DIGEST R"(,"version":"1.2.1","url":"https://d.example/s.exe","force_reinstall":true,"force_token":"T9"})");
     UpdateSettings elsewhere = settings_;
     elsewhere.packaged_windows = false;
     EXPECT_FALSE(startup_update_offer(elsewhere, data_));
@@ -252,12 +268,13 @@ TEST_F(ManifestCheck, TheStartupCheckOffersOnlyAnAvailableUpdateInThePackagedExe
     EXPECT_TRUE(offer->forced_pending);
     EXPECT_EQ(offer->manifest.version, "1.2.1");
 
-    serve(R"({"version":"1.3.0","url":"https://d.example/s.exe"})");
+    serve("{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe"})");
     offer = startup_update_offer(settings_, data_);
     ASSERT_TRUE(offer);
     EXPECT_FALSE(offer->forced_pending);
 
     for (const char* quiet : {R"({"version":"1.2.1"})", R"({"version":"1.3.0"})", "[]",
+                              R"({"version":"1.3.0","url":"https://d.example/s.exe"})",
                               R"({"version":"1.3.0","url":"https://d.example/s.exe","rollout_percent":0})"}) {
         serve(quiet);
         EXPECT_FALSE(startup_update_offer(settings_, data_)) << quiet;
@@ -278,7 +295,7 @@ class UpdateRollout : public ManifestCheck, public ::testing::WithParamInterface
 
 TEST_P(UpdateRollout, OffersTheVersionToTheBucketsBelowThePercentage) {
     const auto& c = GetParam();
-    std::string manifest = R"({"version":"1.3.0","url":"https://d.example/s.exe")";
+    std::string manifest = "{" DIGEST R"(,"version":"1.3.0","url":"https://d.example/s.exe")";
     if (c.percent) manifest += std::string(R"(,"rollout_percent":)") + c.percent;
     manifest += "}";
     serve(manifest);
@@ -340,6 +357,30 @@ TEST(UpdateFlag, ReadsTextsAndTruthyValues) {
         EXPECT_EQ(member_flag(doc, "f"), set) << value;
     }
     EXPECT_FALSE(member_flag(nlohmann::json::object(), "f"));
+}
+
+TEST(UpdateManifestMembers, SizeAndDigest) {
+    struct Case {
+        nlohmann::json size;
+        std::optional<std::uint64_t> expected;
+    } sizes[] = {{700000, 700000}, {" 700000 ", 700000}, {0, std::nullopt},   {-5, std::nullopt},
+                 {1.5, std::nullopt}, {"7e5", std::nullopt}, {nullptr, std::nullopt}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(UpdateManifest::from_json({{"version", "1.3.0"}, {"size", c.size}}).size, c.expected) << c.size;
+    EXPECT_FALSE(UpdateManifest::from_json({{"version", "1.3.0"}}).size);
+
+    struct Digest {
+        const char* sha256;
+        bool verifiable;
+    } digests[] = {{"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", true},
+                   {" E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855 ", true},
+                   {"", false},
+                   {"e3b0c442", false},
+                   {"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8550", false},
+                   {"g3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", false}};
+    for (const auto& d : digests)
+        EXPECT_EQ(UpdateManifest::from_json({{"version", "1.3.0"}, {"sha256", d.sha256}}).verifiable(), d.verifiable)
+            << d.sha256;
 }
 
 }  // namespace

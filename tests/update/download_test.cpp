@@ -183,6 +183,8 @@ struct FailureCase {
     int status;
     bool wrong_digest;
     bool plain_http;
+    DownloadFailure failure;
+    bool content_length = true;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -194,36 +196,116 @@ TEST_P(InstallerDownloadFailure, LeavesNothingBehind) {
     reply.mode = c.mode;
     reply.status = c.status;
     reply.sent_bytes = 300'000;
+    reply.content_length = c.content_length;
     serve(reply);
     write_text(folder_ / "otro.txt", "del usuario");
     auto r = request();
     r.timeout = 1s;  // only the stalled and silent servers wait for it
-    // Only the digest case is caught by the digest; the others by the transfer itself.
-    r.expected_sha256 = c.wrong_digest ? sha256_hex("otro instalador") : "";
+    if (c.wrong_digest) r.expected_sha256 = sha256_hex("otro instalador");
     if (c.plain_http) r.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/Quelmora_Setup_1.3.0.exe";
     auto outcome = download_file(r);
     EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(int(outcome.failure), int(c.failure)) << outcome.detail;
     EXPECT_EQ(names_in(folder_), std::vector<std::string>{"otro.txt"});
     EXPECT_EQ(server_.requests().size(), c.plain_http ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, InstallerDownloadFailure,
-    ::testing::Values(FailureCase{"wrong_digest", HttpReply::Mode::normal, 200, true, false},
-                      FailureCase{"cut_off", HttpReply::Mode::cut_off, 200, false, false},
-                      FailureCase{"stalled_read", HttpReply::Mode::stall, 200, false, false},
-                      FailureCase{"never_answers", HttpReply::Mode::hang, 200, false, false},
-                      FailureCase{"not_found", HttpReply::Mode::normal, 404, false, false},
-                      FailureCase{"server_error", HttpReply::Mode::normal, 500, false, false},
-                      FailureCase{"plain_http", HttpReply::Mode::normal, 200, false, true}),
+    ::testing::Values(FailureCase{"wrong_digest", HttpReply::Mode::normal, 200, true, false, DownloadFailure::digest_mismatch},
+                      FailureCase{"cut_off", HttpReply::Mode::cut_off, 200, false, false, DownloadFailure::transfer},
+                      // Nothing in the transfer tells this one from a complete body: the digest does.
+                      FailureCase{"cut_off_without_length", HttpReply::Mode::cut_off, 200, false, false,
+                                  DownloadFailure::digest_mismatch, false},
+                      FailureCase{"stalled_read", HttpReply::Mode::stall, 200, false, false, DownloadFailure::transfer},
+                      FailureCase{"never_answers", HttpReply::Mode::hang, 200, false, false, DownloadFailure::transfer},
+                      FailureCase{"not_found", HttpReply::Mode::normal, 404, false, false, DownloadFailure::transfer},
+                      FailureCase{"server_error", HttpReply::Mode::normal, 500, false, false, DownloadFailure::transfer},
+                      FailureCase{"plain_http", HttpReply::Mode::normal, 200, false, true, DownloadFailure::transfer}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerDownload, WithoutADigestTheCompleteFileIsKept) {
+TEST_F(InstallerDownload, WithoutADigestNothingIsDownloaded) {
+    for (const char* digest : {"", "  ", "abc", "zz"}) {
+        auto r = request();
+        r.expected_sha256 = digest;
+        if (std::string(digest) == "zz") r.expected_sha256 = std::string(64, 'z');
+        auto outcome = download_file(r);
+        EXPECT_FALSE(outcome.ok) << digest;
+        EXPECT_EQ(int(outcome.failure), int(DownloadFailure::unverifiable)) << digest;
+    }
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(names_in(folder_).empty());
+}
+
+TEST_F(InstallerDownload, ABodyLongerThanItsBoundIsRefusedAsItArrives) {
+    struct Case {
+        const char* name;
+        bool content_length;
+    } cases[] = {{"announced", true}, {"unannounced", false}};
+    for (const auto& c : cases) {
+        HttpReply reply;
+        reply.content_length = c.content_length;
+        serve(reply);
+        auto r = request();
+        r.max_bytes = installer_.size() - 1;
+        std::uint64_t most = 0;
+        r.progress = [&](std::uint64_t got, std::optional<std::uint64_t>) { most = got; };
+        auto outcome = download_file(r);
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(int(outcome.failure), int(DownloadFailure::too_large)) << c.name;
+        EXPECT_LE(most, r.max_bytes) << c.name;
+        if (c.content_length) EXPECT_EQ(most, 0u) << c.name;  // refused before the first byte is kept
+        EXPECT_TRUE(names_in(folder_).empty()) << c.name;
+    }
+    // Exactly the bound is accepted.
+    serve({});
     auto r = request();
-    r.expected_sha256 = "  ";
+    r.max_bytes = installer_.size();
+    EXPECT_TRUE(download_file(r).ok);
+}
+
+TEST_F(InstallerDownload, TheWholeTransferHasATimeLimit) {
+    // Each read comes in time, but the transfer as a whole does not end.
+    HttpReply reply;
+    reply.mode = HttpReply::Mode::stall;
+    reply.sent_bytes = 300'000;
+    serve(reply);
+    auto r = request();
+    r.timeout = 30s;
+    r.total_timeout = 1s;
     auto outcome = download_file(r);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(int(outcome.failure), int(DownloadFailure::transfer));
+    // Given up by the whole transfer's limit (ours or libcurl's), not by a read's.
+    EXPECT_TRUE(outcome.detail == "request took longer than allowed" || outcome.detail == "Timeout was reached")
+        << outcome.detail;
+    EXPECT_TRUE(names_in(folder_).empty());
+}
+
+TEST_F(InstallerDownload, TemporariesOfAKilledDownloadAreSwept) {
+    // What a killed download leaves: a temporary nobody writes to any more.
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::vector<std::string> own = {".Quelmora_Setup_1.3.0.exe.0123456789ab.part", ".x.exe.ffffffffffff.part"};
+    const std::vector<std::string> others = {
+        ".Quelmora_Setup_1.3.0.exe.0123456789AB.part",  // not our token
+        "Quelmora_Setup_1.3.0.exe.0123456789ab.part",   // not hidden
+        ".Quelmora_Setup_1.3.0.exe.0123456789ab.tmp",   // not a download's
+        "foto.jpg.part"};
+    for (const auto& name : own) write_text(folder_ / name, "a medias");
+    for (const auto& name : others) write_text(folder_ / name, "del usuario");
+    for (const auto& name : own) fs::last_write_time(folder_ / name, old_time);
+    for (const auto& name : others) fs::last_write_time(folder_ / name, old_time);
+    write_text(folder_ / ".Quelmora_Setup_1.3.0.exe.aaaaaaaaaaaa.part", "en curso");  // a live one
+    for (const auto& name : own) EXPECT_TRUE(is_download_temporary_name(name)) << name;
+    for (const auto& name : others) EXPECT_FALSE(is_download_temporary_name(name)) << name;
+
+    auto outcome = download_file(request());
     ASSERT_TRUE(outcome.ok) << outcome.detail;
-    EXPECT_EQ(read_text(outcome.path), installer_);
+    std::vector<std::string> expected = others;
+    expected.push_back(".Quelmora_Setup_1.3.0.exe.aaaaaaaaaaaa.part");
+    expected.push_back("Quelmora_Setup_1.3.0.exe");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder_), expected);
 }
 
 TEST_F(InstallerDownload, RunsOnItsOwnNamedThreadOnlyInThePackagedExecutable) {
@@ -241,6 +323,8 @@ TEST_F(InstallerDownload, RunsOnItsOwnNamedThreadOnlyInThePackagedExecutable) {
     EXPECT_FALSE(start_installer_download(no_url, settings, {}, {}));
     auto no_version = UpdateManifest::from_json({{"url", "https://d.example/s.exe"}});
     EXPECT_FALSE(start_installer_download(no_version, settings, {}, {}));
+    auto no_digest = UpdateManifest::from_json({{"version", "1.3.0"}, {"url", server_.base_url() + "/s.exe"}});
+    EXPECT_FALSE(start_installer_download(no_digest, settings, {}, {}));
     EXPECT_TRUE(server_.requests().empty());
 
     std::promise<std::pair<DownloadOutcome, std::string>> done;
@@ -260,6 +344,25 @@ TEST_F(InstallerDownload, RunsOnItsOwnNamedThreadOnlyInThePackagedExecutable) {
     EXPECT_EQ(read_text(outcome.path), installer_);
     EXPECT_EQ(thread_name, "quelmora-update");
     EXPECT_GT(progress_calls.load(), 0);
+}
+
+TEST_F(InstallerDownload, TheManifestsSizeBoundsTheDownload) {
+    ScopedEnv profile("USERPROFILE", dir_.root().string());
+    UpdateSettings settings = quelmora::testing::settings_for(server_);
+    for (std::uint64_t size : {std::uint64_t(installer_.size() - 1), std::uint64_t(installer_.size())}) {
+        nlohmann::json doc = {{"version", "1.3.0"},
+                              {"url", server_.base_url() + "/Quelmora_Setup_1.3.0.exe"},
+                              {"sha256", sha256_hex(installer_)},
+                              {"size", size}};
+        std::promise<DownloadOutcome> done;
+        ASSERT_TRUE(start_installer_download(UpdateManifest::from_json(doc), settings, {},
+                                             [&](const DownloadOutcome& outcome) { done.set_value(outcome); }));
+        auto future = done.get_future();
+        ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+        auto outcome = future.get();
+        EXPECT_EQ(outcome.ok, size == installer_.size()) << size << " " << outcome.detail;
+        if (!outcome.ok) EXPECT_EQ(int(outcome.failure), int(DownloadFailure::too_large));
+    }
 }
 
 }  // namespace
