@@ -65,7 +65,10 @@ struct LecturaCfdi {
 inline constexpr std::uintmax_t kMaxBytesCfdi = 16u * 1024u * 1024u;
 
 // Reads one CFDI from its XML text. Throws ValueError with the Spanish reason
-// when the text is not well-formed XML or not a stamped CFDI 3.3/4.0.
+// when the text is not well-formed XML or not a stamped CFDI 3.3/4.0, when it
+// declares an encoding other than UTF-8, ISO-8859-1 or windows-1252 or a text
+// it holds is not in the encoding declared, or when an amount cannot be
+// counted in cents in 64 bits. Values quoted in a reason are cut short.
 Cfdi parse_cfdi(std::string_view xml, std::string archivo);
 
 // Reads the given files in the given order. Each file that cannot be read, is

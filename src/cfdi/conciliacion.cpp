@@ -37,11 +37,12 @@ const std::set<std::string, std::less<>> RFC_GENERICOS = {"XAXX010101000", "XEXX
 
 using Cents = std::int64_t;
 
-Cents cents(const Decimal& d) {
+// The amount in cents (rounded half away from zero), or nothing when it does not fit.
+std::optional<Cents> cents(const Decimal& d) {
     std::int64_t m = d.mantissa();
     int s = d.scale();
     for (; s < 2; ++s)
-        if (__builtin_mul_overflow(m, 10, &m)) throw std::overflow_error("importe fuera de rango");
+        if (__builtin_mul_overflow(m, 10, &m)) return std::nullopt;
     if (s == 2) return m;
     std::int64_t p = 1;
     for (int i = 2; i < s; ++i) p *= 10;
@@ -263,6 +264,24 @@ std::string senales_texto(const Senales& s) {
     return out;
 }
 
+constexpr const char* kFueraDeRango =
+    "importe fuera de rango: sumado a los de los demás CFDI del cliente excede lo que se puede conciliar";
+
+// `base` plus the magnitude of every amount of `c`, or nothing when it overflows.
+std::optional<Decimal> sumar_magnitudes(Decimal base, const Cfdi& c) {
+    try {
+        base += c.total.abs();
+        for (const Pago& p : c.pagos) {
+            base += p.monto.abs();
+            for (const DocumentoPagado& d : p.documentos)
+                if (d.imp_pagado) base += d.imp_pagado->abs();
+        }
+        return base;
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::vector<const EstadoPpd*> Conciliacion::ppd_pendientes() const {
@@ -337,6 +356,29 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
     const int antes = std::max(0, opciones.dias_antes), despues = std::max(0, opciones.dias_despues);
     const int span = antes + despues;
 
+    // 0. Every sum formed from here on (the payments of a PPD invoice, sets of
+    // invoices, the workbook's totals) adds some of the amounts of the
+    // client's CFDI, so none can overflow while the sum of all their
+    // magnitudes fits. A CFDI that would take that sum past the range is
+    // refused like a file that cannot be read.
+    {
+        Decimal magnitudes(0, 2);
+        std::vector<Cfdi> tomados;
+        tomados.reserve(r.cfdis.size());
+        for (Cfdi& c : r.cfdis) {
+            if (c.emisor_rfc == r.rfc || c.receptor_rfc == r.rfc) {
+                std::optional<Decimal> con = sumar_magnitudes(magnitudes, c);
+                if (!con) {
+                    r.rechazados.push_back({c.archivo, kFueraDeRango});
+                    continue;
+                }
+                magnitudes = *con;
+            }
+            tomados.push_back(std::move(c));
+        }
+        r.cfdis = std::move(tomados);
+    }
+
     // 1. What expects a movement.
     std::unordered_map<std::string, std::size_t> ppd_por_uuid;
     for (std::size_t i = 0; i < r.cfdis.size(); ++i) {
@@ -352,7 +394,7 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         base.contraparte_rfc = emitido ? c.receptor_rfc : c.emisor_rfc;
         base.contraparte_nombre = emitido ? c.receptor_nombre : c.emisor_nombre;
         auto agregar = [&](Partida p) {
-            if (cents(p.importe) > 0) r.partidas.push_back(std::move(p));
+            if (auto c = cents(p.importe); c && *c > 0) r.partidas.push_back(std::move(p));
         };
         auto por_total = [&](Sentido s) {
             Partida p = base;
@@ -401,7 +443,7 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
     std::unordered_map<Clave, std::vector<std::uint32_t>, ClaveHash> indice;
     for (std::size_t p = 0; p < r.partidas.size(); ++p) {
         const Partida& x = r.partidas[p];
-        indice[{cents(x.importe), x.sentido, x.moneda}].push_back(std::uint32_t(p));
+        indice[{*cents(x.importe), x.sentido, x.moneda}].push_back(std::uint32_t(p));
     }
     std::vector<Contraparte> contrapartes;
     contrapartes.reserve(r.partidas.size());
@@ -419,7 +461,9 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
     std::vector<Arista> aristas;
     for (std::size_t m = 0; m < r.movimientos.size(); ++m) {
         const Movimiento& mv = r.movimientos[m];
-        auto it = indice.find({cents(mv.importe), mv.sentido, mv.moneda});
+        const std::optional<Cents> importe = cents(mv.importe);
+        if (!importe) continue;  // beyond every document's amount
+        auto it = indice.find({*importe, mv.sentido, mv.moneda});
         if (it == indice.end()) continue;
         const int dm = dia(mv.fecha);
         for (std::uint32_t p : it->second) {
@@ -449,7 +493,7 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         const Partida& x = r.partidas[p];
         char tipo = r.cfdis[x.cfdi].tipo;
         if (x.pago || (tipo != 'I' && tipo != 'E')) continue;
-        Cents v = cents(x.importe);
+        Cents v = *cents(x.importe);
         auto id = rfc_id.emplace(x.contraparte_rfc, std::uint32_t(rfc_id.size())).first->second;
         familias[{x.emitido, x.moneda}].push_back({std::uint32_t(p), dia_partida[p], tipo == 'E' ? -v : v, id});
     }
@@ -475,7 +519,9 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
         auto fam = familias.find(clave);
         if (fam == familias.end()) return std::nullopt;
         const int dm = dia(mv.fecha);
-        const Cents objetivo = cents(mv.importe);
+        const std::optional<Cents> importe = cents(mv.importe);
+        if (!importe) return std::nullopt;
+        const Cents objetivo = *importe;
         std::unordered_map<std::uint32_t, std::vector<const Cand*>> por_quien;
         // Documents of `cands` (in date order) dated from dm - despues to dm + antes.
         auto recoger = [&](const std::vector<Cand>& cands) {
@@ -521,10 +567,11 @@ Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura,
             for (std::size_t i = 0; i < g.size(); ++i) por_valor.emplace(g[i]->valor, i);
             for (std::size_t i = 0; i < g.size(); ++i)
                 for (std::size_t j = i + 1; j < g.size(); ++j) {
-                    Cents suma = g[i]->valor + g[j]->valor;
+                    Cents suma, resto;
+                    if (__builtin_add_overflow(g[i]->valor, g[j]->valor, &suma)) continue;
                     if (suma == objetivo) considerar({g[i], g[j]});
-                    if (max_docs < 3) continue;
-                    auto [a, b] = por_valor.equal_range(objetivo - suma);
+                    if (max_docs < 3 || __builtin_sub_overflow(objetivo, suma, &resto)) continue;
+                    auto [a, b] = por_valor.equal_range(resto);
                     for (auto it = a; it != b; ++it)
                         if (it->second > j) considerar({g[i], g[j], g[it->second]});
                 }
@@ -647,10 +694,13 @@ Conciliacion conciliar_con_cfdi(const std::vector<Statement>& estados, const std
     LecturaCfdi lectura = read_cfdi_folder(carpeta_cfdi);
     if (avisos.rechazado)
         for (const ArchivoRechazado& a : lectura.rechazados) avisos.rechazado(a);
+    const std::size_t leidos = lectura.rechazados.size();
     std::vector<Movimiento> movs = movimientos_de(estados);
     avance("Conciliando " + std::to_string(movs.size()) + " movimiento(s) con " +
            std::to_string(lectura.cfdis.size()) + " CFDI del RFC " + rfc + "...");
     Conciliacion r = conciliar(std::move(movs), std::move(lectura), rfc, opciones);
+    if (avisos.rechazado)
+        for (std::size_t i = leidos; i < r.rechazados.size(); ++i) avisos.rechazado(r.rechazados[i]);
     avance("Conciliados: " + std::to_string(r.conciliados.size()) + ", movimientos sin CFDI: " +
            std::to_string(r.movimientos_sin_cfdi.size()) + ", CFDI sin movimiento: " +
            std::to_string(r.partidas_sin_movimiento.size()));

@@ -118,11 +118,16 @@ std::string rfc_del_cliente(const std::vector<Statement>& estados, const std::op
 std::vector<Movimiento> movimientos_de(const std::vector<Statement>& estados);
 
 // The reconciliation of the movements with the CFDI read (see the top of this file).
+// It never fails on amounts: a CFDI of the client whose amounts, added to
+// those of the client's CFDI before it, would pass the 64-bit range of the
+// sums is moved to `rechazados` ("importe fuera de rango: ..."), and a
+// movement too large for any document simply stays without one.
 Conciliacion conciliar(std::vector<Movimiento> movimientos, LecturaCfdi lectura, const std::string& rfc,
                        const OpcionesConciliacion& opciones = {});
 
 // What a front end runs on its worker thread: reads the CFDI folder (each
-// refused file reported through `rechazado` as it is met), determines the
+// refused file reported through `rechazado` as it is met, those refused for
+// their amounts after the reading), determines the
 // client's RFC and reconciles. `avance` receives short Spanish status lines.
 // Throws ValueError when the client's RFC cannot be determined.
 struct AvisosConciliacion {

@@ -4,9 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +20,8 @@
 #include "cli/conciliar.h"
 #include "cli/boveda.h"
 #include "core/secret.h"
+#include "cli/terminal.h"
+#include "core/system_errors.h"
 #include "core/version.h"
 #include "export/output_names.h"
 #include "export/exports.h"
@@ -110,69 +109,7 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when there is none.
-std::size_t utf8_sequence(const std::string& s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    unsigned c = byte(i);
-    if (c < 0x80) return 1;
-    auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        unsigned c1 = byte(i + 1);
-        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) return 0;
-        return cont(i + 1) && cont(i + 2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        unsigned c1 = byte(i + 1);
-        if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F)) return 0;
-        return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// A path as the console can show it: bytes that are not UTF-8 (a name from
-// another system's code page) appear as \xNN instead of being lost.
-std::string shown(const std::string& p) {
-    std::string out;
-    for (std::size_t i = 0; i < p.size();) {
-        if (std::size_t n = utf8_sequence(p, i)) {
-            out.append(p, i, n);
-            i += n;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(p[i++]));
-            out += buf;
-        }
-    }
-    return out;
-}
-
 std::string file_name(const std::string& p) { return shown(fs::path(p).filename().string()); }
-
-// The password given as "-": one line of standard input, typed without echo
-// when it is a terminal. Empty means none.
-std::optional<std::string> password_from_stdin() {
-    std::string line;
-    if (::isatty(STDIN_FILENO)) {
-        termios saved{};
-        bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-        if (quiet) {
-            termios t = saved;
-            t.c_lflag &= ~tcflag_t(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
-        }
-        std::cerr << "Contraseña: " << std::flush;
-        std::getline(std::cin, line);
-        if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::cerr << std::endl;
-    } else {
-        std::getline(std::cin, line);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) return std::nullopt;
-    return line;
-}
-
 
 // Spanish text for the argument parser's failures.
 std::string parse_error_message(const CLI::ParseError& e, const std::vector<std::string>& args) {
@@ -225,9 +162,10 @@ void report_progress(const ProcessedFile& r, int done, int total) {
     } else if (r.scanned) {
         std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR" << std::endl;
     } else if (r.encrypted) {
-        std::cerr << head << "PROTEGIDO " << name << ": " << r.error.value_or("") << " (usa --password)" << std::endl;
+        std::cerr << head << "PROTEGIDO " << name << ": " << shown(r.error.value_or("")) << " (usa --password)"
+                  << std::endl;
     } else {
-        std::cerr << head << "FAIL " << name << ": " << r.error.value_or("") << std::endl;
+        std::cerr << head << "FAIL " << name << ": " << shown(r.error.value_or("")) << std::endl;
     }
 }
 
@@ -280,7 +218,8 @@ int run(const Options& o) {
         std::error_code ec;
         fs::create_directories(*out_dir, ec);
         if (ec || !fs::is_directory(*out_dir)) {
-            std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << *out_dir << ": " << ec.message() << std::endl;
+            std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << shown(*out_dir) << ": "
+                      << (ec ? describe_system_error(ec) : "no es una carpeta") << std::endl;
             return 1;
         }
     }
@@ -319,7 +258,7 @@ int run(const Options& o) {
     std::vector<std::vector<Pendiente>> pendientes(nombres_al_final ? pdfs.size() : 0);
 
     auto export_error = [](Outcome& out, const std::string& pdf, const std::string& message) {
-        out.errors.push_back("[ERROR] exportando " + file_name(pdf) + ": " + message);
+        out.errors.push_back("[ERROR] exportando " + file_name(pdf) + ": " + shown(message));
     };
     auto write_files = [&](std::size_t i, const ProcessedFile& r) {
         Outcome& out = outcomes[i];
@@ -340,7 +279,7 @@ int run(const Options& o) {
                 if (nombres_al_final) pendientes[i].back().written = true;
                 return true;
             } catch (const std::exception& e) {
-                export_error(out, r.pdf, e.what());
+                export_error(out, r.pdf, describe_failure(e));
                 return false;
             }
         };
@@ -396,7 +335,8 @@ int run(const Options& o) {
                 std::error_code ec;
                 fs::rename(p.temp, target, ec);
                 if (ec) {
-                    export_error(outcomes[i], pdfs[i], "No se pudo guardar " + target.string() + ": " + ec.message());
+                    export_error(outcomes[i], pdfs[i],
+                                 "No se pudo guardar " + target.string() + ": " + describe_system_error(ec));
                     if (std::string_view(p.ext) == ".xlsx") outcomes[i].workbook_failed = true;
                     fs::remove(p.temp, ec);
                 }
@@ -423,10 +363,11 @@ int run(const Options& o) {
         for (auto& [i, skipped] : omitidos_en) omitidos.push_back(std::move(skipped));
         try {
             consolidado.write(path, omitidos);
-            std::cout << "[OK] Consolidado: " << path << "  (" << consolidado.statements() << " archivos, "
+            std::cout << "[OK] Consolidado: " << shown(path) << "  (" << consolidado.statements() << " archivos, "
                       << consolidado.movements() << " movimientos)" << std::endl;
         } catch (const std::exception& e) {
-            std::cerr << "[ERROR] exportando el consolidado " << shown(path) << ": " << e.what() << std::endl;
+            std::cerr << "[ERROR] exportando el consolidado " << shown(path) << ": " << shown(describe_failure(e))
+                      << std::endl;
             status = 1;
         }
     } else if (o.consolidado) {
@@ -456,7 +397,8 @@ int run(const Options& o) {
     std::cout << "\n";
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (!outcomes[i].flagged) continue;
-        for (const auto& issue : outcomes[i].issues) std::cout << "  ⚠ " << file_name(pdfs[i]) << ": " << issue << "\n";
+        for (const auto& issue : outcomes[i].issues)
+            std::cout << "  ⚠ " << file_name(pdfs[i]) << ": " << shown(issue) << "\n";
         std::cout << outcomes[i].diagnosis;
     }
 
@@ -476,9 +418,7 @@ int run(const Options& o) {
     return status;
 }
 
-}  // namespace
-
-int main(const std::vector<std::string>& args) {
+int main_unguarded(const std::vector<std::string>& args) {
     Options o;
     CLI::App app{"Convierte estados de cuenta PDF (capa de texto) a Excel.", "quelmora"};
     app.set_help_flag("-h,--help");
@@ -517,6 +457,22 @@ int main(const std::vector<std::string>& args) {
         return 0;
     }
     return run(o);
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& args) {
+    SafeOutput out(std::cout), err(std::cerr);
+    // Whatever escapes the run ends it here, in Spanish and with status 1,
+    // never in std::terminate.
+    try {
+        return main_unguarded(args);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERROR] Error inesperado: " << describe_failure(e) << std::endl;
+    } catch (...) {
+        std::cerr << "[ERROR] Error inesperado." << std::endl;
+    }
+    return 1;
 }
 
 int no_desktop() {

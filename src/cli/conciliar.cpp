@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "cfdi/conciliacion.h"
+#include "cli/terminal.h"
 #include "core/errors.h"
+#include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/conciliacion_workbook.h"
 
@@ -39,22 +41,26 @@ int conciliar(const std::vector<const ProcessedFile*>& converted, const std::str
     opciones.rfc = rfc;
     cfdi::AvisosConciliacion avisos;
     avisos.rechazado = [](const cfdi::ArchivoRechazado& a) {
-        std::cerr << "[ERROR] CFDI omitido " << a.archivo << ": " << a.motivo << std::endl;
+        std::cerr << "[ERROR] CFDI omitido " << shown(a.archivo) << ": " << shown(a.motivo) << std::endl;
     };
     cfdi::Conciliacion c;
     try {
         c = cfdi::conciliar_con_cfdi(estados, carpeta, opciones, avisos);
     } catch (const ValueError& e) {
-        std::cerr << "[ERROR] Conciliación: " << e.what() << " (usa --rfc)" << std::endl;
+        std::cerr << "[ERROR] Conciliación: " << shown(e.what()) << " (usa --rfc)" << std::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "[ERROR] Conciliación: " << shown(describe_failure(e)) << std::endl;
         return 1;
     }
     try {
         export_conciliacion(c, destino);
     } catch (const std::exception& e) {
-        std::cerr << "[ERROR] exportando la conciliación " << destino.string() << ": " << e.what() << std::endl;
+        std::cerr << "[ERROR] exportando la conciliación " << shown(destino.string()) << ": "
+                  << shown(describe_failure(e)) << std::endl;
         return 1;
     }
-    std::cout << "[OK] Conciliación: " << destino.string() << "  (RFC " << c.rfc << ", " << c.cfdis.size()
+    std::cout << "[OK] Conciliación: " << shown(destino.string()) << "  (RFC " << shown(c.rfc) << ", " << c.cfdis.size()
               << " CFDI leídos, " << c.rechazados.size() << " omitidos)\n"
               << "  Conciliados: " << c.conciliados.size() << " movimiento(s)\n"
               << "  Movimientos sin CFDI: " << c.movimientos_sin_cfdi.size() << "\n"

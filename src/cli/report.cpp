@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "cli/terminal.h"
+#include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/exports.h"
 #include "pipeline/continuity.h"
@@ -55,7 +57,8 @@ bool write_other_formats(const ProcessedFile& r, const fs::path& workbook_target
         try {
             writer(*r.statement, target);
         } catch (const std::exception& e) {
-            err << "[ERROR] exportando " << fs::path(r.pdf).filename().string() << ": " << e.what() << std::endl;
+            err << "[ERROR] exportando " << shown(fs::path(r.pdf).filename().string()) << ": "
+                << shown(describe_failure(e)) << std::endl;
             ok = false;
         }
     };
@@ -66,8 +69,9 @@ bool write_other_formats(const ProcessedFile& r, const fs::path& workbook_target
 
 void print_diagnosis(std::ostream& out, const ProcessedFile& r) {
     if (!r.statement) return;
-    const std::string name = fs::path(r.pdf).filename().string();
-    for (const std::string& line : diagnosis_lines(*r.statement)) out << "  ↳ Diagnóstico de " << name << ": " << line << "\n";
+    const std::string name = shown(fs::path(r.pdf).filename().string());
+    for (const std::string& line : diagnosis_lines(*r.statement))
+        out << "  ↳ Diagnóstico de " << name << ": " << shown(line) << "\n";
 }
 
 void print_continuity(std::ostream& out, const std::vector<ProcessedFile>& results) {
@@ -78,7 +82,7 @@ void print_continuity(std::ostream& out, const Continuidad& c) {
     const std::vector<std::string> lines = continuity_lines(c);
     if (lines.empty()) return;
     out << "\nContinuidad entre estados de cuenta:\n";
-    for (const std::string& line : lines) out << "  " << line << "\n";
+    for (const std::string& line : lines) out << "  " << shown(line) << "\n";
 }
 
 }  // namespace quelmora::cli

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/workbook_common.h"
 #include "export/xlsx_writer.h"
@@ -28,7 +29,7 @@ fs::path write_whole(const std::string& content, const fs::path& target) {
     const fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + ec.message());
+    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + describe_system_error(ec));
     // Short whatever the target's name, so it never passes the file system's limit.
     const fs::path temp = folder / xlsx::temporary_name();
     {
@@ -45,7 +46,7 @@ fs::path write_whole(const std::string& content, const fs::path& target) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw ExportError("No se pudo guardar " + target.string() + ": " + ec.message());
+        throw ExportError("No se pudo guardar " + target.string() + ": " + describe_system_error(ec));
     }
     return target;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/system_errors.h"
 #include "core/unicode.h"
 
 namespace quelmora::xlsx {
@@ -243,7 +244,7 @@ Book::Book(std::filesystem::path target, bool constant_memory) : target_(std::mo
     std::filesystem::path folder = target_.parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + ec.message());
+    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + describe_system_error(ec));
     // Short whatever the target's name, so it never passes the file system's limit.
     temp_ = folder / temporary_name();
     sweep_once(folder);
@@ -285,7 +286,7 @@ const std::filesystem::path& Book::save() {
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
         discard();
-        throw ExportError("No se pudo guardar " + target_.string() + ": " + ec.message());
+        throw ExportError("No se pudo guardar " + target_.string() + ": " + describe_system_error(ec));
     }
     return target_;
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "core/system_errors.h"
 #include "gui/dialogs.h"
 
 namespace quelmora::gui {
@@ -129,7 +130,7 @@ void _abrir_carpeta(const QString& path, QWidget* parent) {
     std::filesystem::path p(path_text(path));
     std::filesystem::create_directories(p, ec);
     QString reason;
-    if (ec) reason = QString::fromLocal8Bit(ec.message().c_str());
+    if (ec) reason = QString::fromStdString(describe_system_error(ec));
     else if (!dialogs().abrir_con_sistema(path)) reason = QString::fromUtf8("el sistema no pudo abrir la carpeta %1").arg(path);
     if (!reason.isEmpty())
         dialogs().mensaje(parent, BoxKind::Informacion, APP_NAME_Q,

@@ -28,6 +28,7 @@
 #include <thread>
 #include <tuple>
 
+#include "core/system_errors.h"
 #include "export/exports.h"
 #include "export/output_names.h"
 #include "export/workbook.h"
@@ -102,7 +103,7 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
         std::error_code ec;
         fs::create_directories(out_dir, ec);
         if (ec || !fs::is_directory(out_dir)) {
-            std::string reason = ec ? ec.message() : "no es una carpeta";
+            std::string reason = ec ? describe_system_error(ec) : "no es una carpeta";
             log("ERROR: no se pudo crear la carpeta de salida " + out_dir + ": " + reason);
             report_error("No se pudo crear la carpeta de salida:\n" + out_dir + "\n\n" + reason);
             on_done({}, {});

@@ -22,6 +22,7 @@
 
 #include "core/sanitizers.h"
 #include "core/secret.h"
+#include "core/system_errors.h"
 #include "core/unicode.h"
 #include "pipeline/ipc.h"
 #include "pipeline/serialize.h"
@@ -290,7 +291,7 @@ private:
         std::vector<pollfd> fds;
         for (auto& w : workers_) fds.push_back({w.fd, POLLIN, 0});
         int n = ::poll(fds.data(), fds.size(), int(std::min<long>(timeout_ms, 60'000)));
-        if (n < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (n < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + describe_system_error(errno));
 
         for (std::size_t k = 0; k < workers_.size(); ++k) {
             Worker& w = workers_[k];

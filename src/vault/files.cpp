@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/system_errors.h"
+
 namespace quelmora::vault {
 
 namespace fs = std::filesystem;
@@ -192,22 +194,8 @@ std::string path_text(const std::filesystem::path& p) {
 }
 
 std::string describe_errno(int err) {
-    switch (err) {
-        case ENOENT: return "no existe";
-        case EACCES:
-        case EPERM: return "permiso denegado";
-        case ENOSPC: return "no hay espacio en el disco";
-        case EDQUOT: return "se agotó la cuota de disco";
-        case EFBIG: return "el archivo es demasiado grande";
-        case EEXIST: return "ya existe un archivo con ese nombre; no se sobrescribió";
-        case EISDIR: return "es una carpeta";
-        case ENOTDIR: return "una parte de la ruta no es una carpeta";
-        case EROFS: return "el disco es de sólo lectura";
-        case EIO: return "error de entrada/salida";
-        case ENAMETOOLONG: return "el nombre es demasiado largo";
-        case EBUSY: return "el archivo está en uso";
-        default: return std::strerror(err);
-    }
+    if (err == EEXIST) return "ya existe un archivo con ese nombre; no se sobrescribió";
+    return describe_system_error(err);
 }
 
 void replace_file_atomic(const std::filesystem::path& target, std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/unicode.h"
 #include "support/cfdi_xml.h"
 #include "support/temp_dir.h"
 #include "support/values.h"
@@ -137,6 +138,23 @@ TEST(CfdiReader, RefusesWhatIsNotAStampedCfdiWithItsReason) {
         {"bad type", with([](CfdiDesc& d) { d.tipo = 'X'; }), "tipo de comprobante no válido"},
         {"no issuer rfc", with([](CfdiDesc& d) { d.emisor_rfc.clear(); }), "falta el atributo Rfc en Emisor"},
         {"payment without payments", with([](CfdiDesc& d) { d.tipo = 'P'; }), "comprobante de pago sin complemento"},
+        // Amounts that cannot be counted in cents in 64 bits, as the reconciliation counts them.
+        {"total of 64 bits", with([](CfdiDesc& d) { d.total = "9223372036854775807"; }),
+         "importe fuera de rango en Total: '9223372036854775807'"},
+        {"total of 64 bits in tenths", with([](CfdiDesc& d) { d.total = "922337203685477580.7"; }),
+         "importe fuera de rango en Total: '922337203685477580.7'"},
+        {"total beyond 64 bits", with([](CfdiDesc& d) { d.total = "99999999999999999999.00"; }),
+         "importe fuera de rango en Total"},
+        {"payment beyond the cents", with([](CfdiDesc& d) {
+             d.tipo = 'P';
+             d.pagos = {{"2026-06-10", "92233720368547758.08", "MXN", "03", {}}};
+         }),
+         "importe fuera de rango en Monto"},
+        // Names are never read in the wrong encoding.
+        {"other declared encoding", replace(cfdi_xml(ok), "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""),
+         "codificación no admitida: 'Shift_JIS' (se leen UTF-8, ISO-8859-1 y windows-1252)"},
+        {"Latin-1 bytes in a UTF-8 file", with([](CfdiDesc& d) { d.emisor_nombre = "PANADER\xCD" "A"; }),
+         "el atributo Nombre de Emisor no es texto UTF-8 válido"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +164,75 @@ TEST(CfdiReader, RefusesWhatIsNotAStampedCfdiWithItsReason) {
         } catch (const ValueError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
+    }
+}
+
+// The text of `xml` (ASCII, or UTF-8 below U+10000) in UTF-16 little-endian with its mark.
+std::string utf16le(const std::string& xml) {
+    std::string out = "\xFF\xFE";
+    for (char32_t c : unicode::decode(xml)) {
+        out += char(c & 0xFF);
+        out += char(c >> 8);
+    }
+    return out;
+}
+
+TEST(CfdiReader, DeclaredEncodingsAreReadAsDeclared) {
+    CfdiDesc d = factura("4.0", "cfdi");
+    d.emisor_nombre = "PANADERÍA ÑOÑO “LA ESPIGA”";
+    const std::string utf8 = cfdi_xml(d);
+    // The same file written in an 8-bit encoding: both names in its bytes.
+    auto declared = [&](const std::string& encoding, const std::string& name_bytes) {
+        std::string x = utf8;
+        x.replace(x.find("UTF-8"), 5, encoding);
+        x.replace(x.find(d.emisor_nombre), d.emisor_nombre.size(), name_bytes);
+        x.replace(x.find("MÉXICO"), 7, "M\xC9XICO");
+        return x;
+    };
+    struct Case { const char* name; std::string xml; const char* nombre; };
+    const Case cases[] = {
+        {"UTF-8", utf8, "PANADERÍA ÑOÑO “LA ESPIGA”"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, "PANADERÍA ÑOÑO “LA ESPIGA”"},
+        {"UTF-16", utf16le(utf8), "PANADERÍA ÑOÑO “LA ESPIGA”"},
+        {"windows-1252", declared("windows-1252", "PANADER\xCD" "A \xD1O\xD1O \x93LA ESPIGA\x94"),
+         "PANADERÍA ÑOÑO “LA ESPIGA”"},
+        // Files labelled Latin-1 come from programs that write windows-1252.
+        {"ISO-8859-1", declared("ISO-8859-1", "PANADER\xCD" "A \xD1O\xD1O \x93LA ESPIGA\x94"),
+         "PANADERÍA ÑOÑO “LA ESPIGA”"},
+        {"latin1 in single quotes", [&] {
+             std::string x = declared("latin1", "PANADER\xCD" "A \xD1O\xD1O");
+             x.replace(x.find("encoding=\"latin1\""), 17, "encoding='latin1'");
+             return x;
+         }(),
+         "PANADERÍA ÑOÑO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Cfdi f = parse_cfdi(c.xml, "f.xml");
+            EXPECT_EQ(f.emisor_nombre, c.nombre);
+            EXPECT_EQ(f.receptor_nombre, "ACME DE MÉXICO & ASOCIADOS");
+        } catch (const ValueError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(CfdiReader, AHugeValueIsQuotedOnlyByItsBeginning) {
+    CfdiDesc d = factura("4.0", "cfdi");
+    for (std::string* field : {&d.version, &d.uuid}) {
+        const std::string saved = *field;
+        *field = std::string(15u << 20, '9');
+        try {
+            parse_cfdi(cfdi_xml(d), "x.xml");
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& e) {
+            const std::string m = e.what();
+            EXPECT_LT(m.size(), 200u) << m.substr(0, 300);
+            EXPECT_NE(m.find(std::string(40, '9') + "…"), std::string::npos) << m.substr(0, 300);
+            EXPECT_EQ(m.find(std::string(41, '9')), std::string::npos);
+        }
+        *field = saved;
     }
 }
 

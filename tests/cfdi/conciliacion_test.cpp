@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "core/errors.h"
+#include "export/conciliacion_workbook.h"
+#include "support/cfdi_xml.h"
 #include "pipeline/process.h"
 #include "support/conciliacion_escenario.h"
 #include "support/temp_dir.h"
@@ -324,6 +328,90 @@ TEST(Conciliacion, ANamedCounterpartysSetOutranksAnAnonymousSingleInvoice) {
     // Naming no one, single pairs go first.
     r = run({mov(ymd(2026, 6, 25), "2500.00", "SPEI RECIBIDO")}, cfdis);
     EXPECT_EQ(pares_simples(r), std::vector<std::string>{"m0=U1"});
+}
+
+TEST(Conciliacion, AmountsBeyondTheRangeOfItsSumsRefuseTheirFileAndNothingElse) {
+    const Date d = ymd(2026, 6, 10);
+    const Decimal maximo(std::numeric_limits<std::int64_t>::max(), 0);
+    auto rechazados = [](const Conciliacion& r) {
+        std::vector<std::string> out;
+        for (const ArchivoRechazado& a : r.rechazados) out.push_back(a.archivo + ": " + a.motivo);
+        return out;
+    };
+    const std::string fuera =
+        ": importe fuera de rango: sumado a los de los demás CFDI del cliente excede lo que se puede conciliar";
+
+    // One invoice of the client with a total beyond the cents; the other still pairs.
+    Cfdi grande = factura(1, d, "1");
+    grande.total = maximo;
+    Conciliacion r = run({mov(d, "100.00")}, {grande, factura(2, d, "100.00")});
+    EXPECT_EQ(pares_simples(r), std::vector<std::string>{"m0=U2"});
+    EXPECT_EQ(rechazados(r), std::vector<std::string>{"f1.xml" + fuera});
+
+    // Each total fits, their sum does not: the file that would overflow it is refused.
+    r = run({mov(d, "60000000000000000.00"), mov(d, "100.00")},
+            {factura(1, d, "60000000000000000.00"), factura(2, d, "60000000000000000.00"), factura(3, d, "100.00")});
+    EXPECT_EQ(pares_simples(r), (std::vector<std::string>{"m0=U1", "m1=U3"}));
+    EXPECT_EQ(rechazados(r), std::vector<std::string>{"f2.xml" + fuera});
+    TempDir dir;
+    EXPECT_NO_THROW(export_conciliacion(r, dir.root() / "CONCILIACION.xlsx"));
+
+    // The payments of one complement to one PPD invoice.
+    Cfdi ppd = factura(1, d, "1000.00");
+    ppd.metodo_pago = "PPD";
+    Cfdi cp = factura(2, d, "0");
+    cp.tipo = 'P';
+    const Decimal medio(std::numeric_limits<std::int64_t>::max() / 2 + 1, 2);
+    cp.pagos = {{d, *dec("400.00"), "MXN", std::nullopt, "03", {{"U1", medio, "MXN", 1}}},
+                {d, *dec("600.00"), "MXN", std::nullopt, "03", {{"U1", medio, "MXN", 2}}}};
+    r = run({mov(d, "400.00")}, {ppd, cp});
+    EXPECT_EQ(rechazados(r), std::vector<std::string>{"f2.xml" + fuera});
+    ASSERT_EQ(r.ppd.size(), 1u);
+
+    // A CFDI of another RFC is counted, not summed; a movement beyond every
+    // document's amount stays without one, and sets are searched without overflow.
+    Cfdi ajeno = factura(1, d, "1", "AAA010101AA1");
+    ajeno.emisor_rfc = "OTR010101AA1";
+    ajeno.total = maximo;
+    Cfdi nota = factura(3, d, "50000000000000000.00");
+    nota.tipo = 'E';
+    Movimiento enorme = mov(d, "1");
+    enorme.importe = maximo;
+    Movimiento casi = mov(d, "1");
+    casi.importe = Decimal(std::numeric_limits<std::int64_t>::max() - 5, 2);
+    r = run({enorme, casi, mov(d, "40000000000000000.00")},
+            {ajeno, factura(2, d, "30000000000000000.00"), nota, factura(4, d, "10000000000000000.00")});
+    EXPECT_TRUE(r.rechazados.empty());
+    EXPECT_EQ(r.ajenos, std::vector<std::size_t>{0});
+    EXPECT_EQ(pares_simples(r), (std::vector<std::string>{"m2=U2", "m2=U4"}));
+}
+
+TEST(Conciliacion, FilesRefusedForTheirAmountsAreReportedLikeUnreadableOnes) {
+    TempDir dir;
+    for (const char* n : {"a", "b"}) {
+        fixtures::CfdiDesc d;
+        d.uuid = n[0] == 'a' ? fixtures::uuid_n(1) : fixtures::uuid_n(2);
+        d.emisor_rfc = kRfc;
+        d.total = "60000000000000000.00";
+        fixtures::write_cfdi(d, (dir.root() / (std::string(n) + ".xml")).string());
+    }
+    fixtures::CfdiDesc grande;
+    grande.uuid = fixtures::uuid_n(3);
+    grande.emisor_rfc = kRfc;
+    grande.total = "9223372036854775807";
+    fixtures::write_cfdi(grande, (dir.root() / "c.xml").string());
+    OpcionesConciliacion o;
+    o.rfc = kRfc;
+    std::vector<std::string> avisados;
+    AvisosConciliacion avisos;
+    avisos.rechazado = [&](const ArchivoRechazado& a) { avisados.push_back(a.archivo + ": " + a.motivo); };
+    Conciliacion r = conciliar_con_cfdi({}, dir.root(), o, avisos);
+    EXPECT_EQ(avisados, (std::vector<std::string>{
+                            "c.xml: importe fuera de rango en Total: '9223372036854775807'",
+                            "b.xml: importe fuera de rango: sumado a los de los demás CFDI del cliente excede lo que "
+                            "se puede conciliar"}));
+    ASSERT_EQ(r.cfdis.size(), 1u);
+    EXPECT_EQ(r.cfdis[0].archivo, "a.xml");
 }
 
 TEST(Conciliacion, ClientRfcGivenOrAgreedByTheStatements) {

@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -422,6 +424,133 @@ TEST_F(Cli, PasswordTypedAtATerminalIsNotEchoed) {
     EXPECT_EQ(seen.find("s3creta"), std::string::npos) << seen;
     EXPECT_NE(seen.find("OK   protegido.pdf"), std::string::npos) << seen;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+}
+
+// The program run on a pseudo-terminal, as typed at.
+class Terminal {
+public:
+    explicit Terminal(const std::vector<std::string>& args) {
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(QUELMORA_BINARY));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QUELMORA_BINARY, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+    bool started() const { return pid_ > 0; }
+    void type(std::string_view keys) { (void)!::write(master_, keys.data(), keys.size()); }
+    // Reads what the program shows until `text` appears (true) or 10 s pass.
+    bool wait_for(std::string_view text) {
+        for (int i = 0; i < 100 && seen.find(text) == std::string::npos; ++i)
+            if (!read_some(100)) ::usleep(100 * 1000);
+        return seen.find(text) != std::string::npos;
+    }
+    // Reads until the program ends; its wait status, or -1 after 30 s.
+    int end() {
+        for (int i = 0; i < 300; ++i) {
+            if (!read_some(100)) ::usleep(100 * 1000);  // the terminal may be closed before the program ends
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                while (read_some(0)) {
+                }
+                return status;
+            }
+        }
+        return -1;
+    }
+    bool echo() const {
+        termios t{};
+        return ::tcgetattr(master_, &t) == 0 && (t.c_lflag & ECHO);
+    }
+    std::string seen;
+
+private:
+    bool read_some(int ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char buf[512];
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, std::size_t(n));
+        return true;
+    }
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+TEST_F(Cli, PasswordTypedAtATerminalIsTakenExactlyAsTyped) {
+    // Blanks belong to the password; keys typed before the prompt shows are kept.
+    const std::string password = " s3 creta\t";
+    auto path = bbva("protegido.pdf", password);
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "typed ahead" : "typed at the prompt");
+        Terminal t({path, "--password", "-"});
+        ASSERT_TRUE(t.started());
+        if (ahead) t.type(password + "\n");
+        else {
+            ASSERT_TRUE(t.wait_for("Contraseña: ")) << t.seen;
+            t.type(password + "\n");
+        }
+        int status = t.end();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << t.seen;
+        EXPECT_NE(t.seen.find("OK   protegido.pdf"), std::string::npos) << t.seen;
+    }
+}
+
+TEST_F(Cli, InterruptingThePasswordPromptGivesTheEchoBack) {
+    auto path = bbva("protegido.pdf", "s3creta");
+    Terminal t({path, "--password", "-"});
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for("Contraseña: ")) << t.seen;
+    EXPECT_FALSE(t.echo());
+    t.type("s3c\x03");  // Ctrl-C halfway through
+    int status = t.end();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(t.echo());
+    EXPECT_EQ(t.seen.find("s3c"), std::string::npos) << t.seen;
+}
+
+TEST_F(Cli, ControlCharactersInNamesNeverReachTheTerminal) {
+    // An escape sequence, DEL, the C1 CSI in UTF-8 and a tab in a file name.
+    auto pdf = bbva("rojo\x1b[31m\x7f\xC2\x9B\t.pdf");
+    RunResult r = quelmora({pdf, dir.path("falta\x1b]0;t\x07.pdf")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("OK   rojo\\x1B[31m\\x7F\\xC2\\x9B\\x09.pdf  (validación"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("[ERROR] No existe: " + dir.path("falta") + "\\x1B]0;t\\x07.pdf\n"), std::string::npos)
+        << r.err;
+    for (const std::string* s : {&r.out, &r.err})
+        for (char c : *s) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+TEST_F(Cli, SystemErrorsAreSaidInSpanish) {
+    auto a = bbva("a.pdf");
+    fs::create_directories(dir.root() / "wf" / "isdir.xlsx");
+    const std::string target = (dir.root() / "wf" / "isdir.xlsx").string();
+    RunResult r = quelmora({a, "-o", target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "[ERROR] exportando a.pdf: No se pudo guardar " + target + ": es una carpeta\n");
+}
+
+TEST_F(Cli, AnUnexpectedFailureEndsInSpanishWithStatusOne) {
+    // A --cfdi folder whose name passes the file system's limit fails inside
+    // the standard library; the run ends with a message, not an abort.
+    auto a = bbva("a.pdf");
+    const std::string larga = dir.path(std::string(300, 'c'));
+    RunResult r = quelmora({a, "--cfdi", larga});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("[ERROR] Error inesperado: el nombre es demasiado largo (", 0), 0u) << r.err;
 }
 
 TEST_F(Cli, EachWorkbookIsWrittenAsItsResultArrives) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "export/fixtures.h"
 #include "export/xlsx_dump.h"
+#include "support/cfdi_xml.h"
 #include "support/conciliacion_escenario.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -119,6 +121,49 @@ TEST_F(CliConciliar, GoesBesideTheConsolidatedWorkbook) {
                             consolidado, "--rfc", "cdb010203ab1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(out.root() / "sub" / "CONCILIACION.xlsx"));
+}
+
+TEST_F(CliConciliar, ACfdiWithATotalBeyondTheRangeIsSkippedByName) {
+    for (const char* total : {"9223372036854775807", "922337203685477580.7"}) {
+        SCOPED_TRACE(total);
+        TempDir out;
+        fixtures::CfdiDesc d;
+        d.uuid = fixtures::uuid_n(77);
+        d.emisor_rfc = "CDB010203AB1";  // the client of the statements
+        d.total = total;
+        fixtures::write_cfdi(d, (out.root() / "cfdi" / "grande.xml").string());
+        RunResult r = quelmora({path("junio.pdf"), "--cfdi", (out.root() / "cfdi").string(), "-d",
+                                out.root().string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("[ERROR] CFDI omitido grande.xml: importe fuera de rango en Total: '") + total +
+                             "'\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.out.find("(RFC CDB010203AB1, 0 CFDI leídos, 1 omitidos)"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Procesados: 1/1 OK"), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::exists(out.root() / "CONCILIACION.xlsx"));
+    }
+}
+
+TEST_F(CliConciliar, NamesAndReasonsOfSkippedCfdiReachTheTerminalEscaped) {
+    TempDir out;
+    fixtures::CfdiDesc d;
+    d.uuid = fixtures::uuid_n(78);
+    d.emisor_rfc = "CDB010203AB1";
+    d.total = "1";
+    std::string xml = fixtures::cfdi_xml(d);
+    // An escape sequence, a bell and a line feed in the value the reason quotes.
+    xml.replace(xml.find(" Total=\"1\""), 10, " Total=\"1\x1b]0;titulo\x07&#10;[OK] falso\"");
+    fs::create_directories(out.root() / "cfdi");
+    std::ofstream(out.root() / "cfdi" / "a\x1b[2Jb.xml", std::ios::binary) << xml;
+    RunResult r = quelmora({path("junio.pdf"), "--cfdi", (out.root() / "cfdi").string(), "-d", out.root().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\a'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[ERROR] CFDI omitido a\\x1B[2Jb.xml: importe no válido en Total: "
+                         "'1\\x1B]0;titulo\\x07\\x0A[OK] falso'\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliConciliar, UsageErrors) {
