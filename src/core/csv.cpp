@@ -1,3 +1,4 @@
+// Fields of the program's CSV files that a spreadsheet must show as text.
 #include "core/csv.h"
 
 #include "core/unicode.h"
