@@ -12,6 +12,7 @@
 #include "vault/apply.h"
 #include "vault/clientes.h"
 #include "vault/files.h"
+#include "vault/nombres.h"
 #include "vault/plan.h"
 
 namespace quelmora::cli::boveda {
@@ -26,12 +27,16 @@ std::string niveles_texto(const std::vector<std::string>& niveles) {
     return s;
 }
 
-std::string campo(const std::string& s) { return s.empty() ? "-" : s; }
+// Names as the console can show them: bytes that are not UTF-8 appear as \xNN.
+std::string legible(const std::string& s) { return vault::texto_legible(s); }
+std::string legible(const fs::path& p) { return vault::texto_legible(vault::path_text(p)); }
+
+std::string campo(const std::string& s) { return s.empty() ? "-" : legible(s); }
 
 std::string estado_texto(const PlanEntry& e) {
     std::string s = e.estado;
     if (e.cliente_pendiente) s += " · cliente por definir";
-    if (!e.detalle.empty()) s += " — " + e.detalle;
+    if (!e.detalle.empty()) s += " — " + legible(e.detalle);
     return s;
 }
 
@@ -41,6 +46,16 @@ std::string destino_texto(const PlanEntry& e, const fs::path& root) {
     const fs::path rel = e.destino->lexically_normal().lexically_relative(root.lexically_normal());
     if (rel.empty() || *rel.begin() == "..") return vault::path_text(*e.destino);
     return vault::path_text(rel);
+}
+
+// "Scotiabank", "Scotiabank y Banorte", "HSBC, Scotiabank y Banorte".
+std::string lista_de_bancos(const std::vector<std::string>& bancos) {
+    std::string s;
+    for (std::size_t i = 0; i < bancos.size(); ++i) {
+        if (i) s += i + 1 == bancos.size() ? " y " : ", ";
+        s += bancos[i].empty() ? "banco no identificado" : legible(bancos[i]);
+    }
+    return s;
 }
 
 std::size_t cuenta(const vault::Resumen& r, const char* key) {
@@ -123,6 +138,7 @@ int run(const Opciones& o, const std::vector<std::string>& pdfs, const Contexto&
     bo.workers = ctx.workers;
     bo.banco = ctx.banco;
     bo.password = ctx.password;
+    if (ctx.password && *ctx.password == "-" && ctx.leer_password) bo.password = ctx.leer_password();
     bo.progress = ctx.progress;
     const std::vector<ProcessedFile> results = process_batch(pdfs, bo);
 
@@ -131,11 +147,11 @@ int run(const Opciones& o, const std::vector<std::string>& pdfs, const Contexto&
     std::vector<PlanEntry> plan =
         vault::build_plan(results, root, esquema, !o.sin_renombrar, modo, fijo, catalogo.como_mapa());
 
-    std::cout << "\nPlan de clasificación en " << vault::path_text(root) << " (" << esquema << "):\n";
+    std::cout << "\nPlan de clasificación en " << legible(root) << " (" << esquema << "):\n";
     std::size_t n_ok = 0, n_dup = 0, n_sin = 0;
     bool errores = false;
     for (const auto& e : plan) {
-        std::cout << "  " << vault::path_text(e.origen.filename()) << " | " << campo(e.cliente) << " | "
+        std::cout << "  " << legible(e.origen.filename()) << " | " << campo(e.cliente) << " | "
                   << campo(e.banco) << " | " << campo(e.cuenta) << " | " << campo(e.periodo) << " | "
                   << campo(destino_texto(e, root)) << " | " << estado_texto(e) << "\n";
         if (e.estado == vault::NUEVO || e.estado == vault::RENOMBRADO) ++n_ok;
@@ -149,9 +165,14 @@ int run(const Opciones& o, const std::vector<std::string>& pdfs, const Contexto&
     const auto pendientes = vault::cuentas_pendientes(plan);
     if (!pendientes.empty()) {
         std::cout << "⚠ " << pendientes.size() << " cuenta(s) sin cliente en el catálogo\n";
-        for (const auto& p : pendientes)
-            std::cout << "  " << p.cuenta << " (" << (p.banco.empty() ? "banco no identificado" : p.banco)
-                      << "): " << p.archivos << " archivo(s), se archiva como " << p.cliente << "\n";
+        for (const auto& p : pendientes) {
+            std::cout << "  " << legible(p.cuenta) << " (" << (p.banco.empty() ? "banco no identificado" : legible(p.banco))
+                      << "): " << p.archivos << " archivo(s), se archiva como " << legible(p.cliente) << "\n";
+            if (!p.otros_bancos.empty())
+                std::cout << "    ⚠ El mismo número de cuenta aparece en " << lista_de_bancos(p.otros_bancos)
+                          << ": el cliente que se le asigne valdrá para "
+                          << (p.otros_bancos.size() == 1 ? "ambos bancos" : "todos esos bancos") << ".\n";
+        }
         std::cout << "  (Asigna sus clientes en la ventana \"Clasificar estados de cuenta\"; se guardan en "
                   << vault::CatalogoClientes::ARCHIVO << ".)\n";
     }
@@ -162,21 +183,27 @@ int run(const Opciones& o, const std::vector<std::string>& pdfs, const Contexto&
         return errores ? 1 : 0;
     }
 
-    const vault::Resumen r = vault::apply_plan(plan, root, o.mover);
+    vault::EstadoBitacora bitacora;
+    const vault::Resumen r = vault::apply_plan(plan, root, o.mover, {}, true, &bitacora);
     errores = false;
     for (const auto& e : plan)
         if (e.estado == vault::ERROR_ESTADO) {
             errores = true;
-            std::cerr << "[ERROR] " << vault::path_text(e.origen.filename()) << ": " << e.detalle << std::endl;
+            std::cerr << "[ERROR] " << legible(e.origen.filename()) << ": " << legible(e.detalle) << std::endl;
         }
-    std::cout << "\nBóveda: " << vault::path_text(root) << "\n"
+    std::cout << "\nBóveda: " << legible(root) << "\n"
               << "  • " << cuenta(r, "clasificados") << " clasificado(s)\n"
               << "  • " << cuenta(r, "sin_clasificar") << " en '" << vault::SIN_CLASIFICAR
               << "' (escaneados o banco no reconocido)\n"
               << "  • " << cuenta(r, "duplicados") << " omitido(s) por estar ya en la bóveda\n"
-              << "  • " << cuenta(r, "errores") << " con error\n"
-              << "Se registró el detalle en " << vault::BITACORA << ".\n";
+              << "  • " << cuenta(r, "errores") << " con error\n";
+    if (bitacora.filas > 0) std::cout << "Se registró el detalle en " << vault::BITACORA << ".\n";
     std::cout.flush();
+    if (!bitacora.error.empty()) {
+        errores = true;
+        std::cerr << "[ERROR] No se pudo registrar lo archivado en " << vault::BITACORA << ": " << legible(bitacora.error)
+                  << std::endl;
+    }
     return errores ? 1 : 0;
 }
 

@@ -29,6 +29,8 @@ struct Contexto {
     ProgressFn progress;                 // the conversion's progress lines
     bool salidas_excel = false;          // --output, --output-dir, --consolidado or --solo-consolidado given
     std::function<int(const std::string& message)> usage_error;
+    // Reads the password from standard input when it is given as "-", as the converter does.
+    std::function<std::optional<std::string>()> leer_password;
 };
 
 // Converts the PDFs, prints the plan and its summary and, with `aplicar`,

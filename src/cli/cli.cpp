@@ -195,7 +195,8 @@ int run(const Options& o) {
     if (o.boveda.pedida())
         return boveda::run(o.boveda, pdfs,
                            {o.workers, o.banco, o.password, report_progress,
-                            o.output || o.output_dir || o.consolidado || o.solo_consolidado, usage_error});
+                            o.output || o.output_dir || o.consolidado || o.solo_consolidado, usage_error,
+                            password_from_stdin});
     if (o.output && pdfs.size() > 1)
         return usage_error("--output solo puede usarse con un único PDF; usa --output-dir para lotes.");
     if (o.solo_consolidado && !o.consolidado) return usage_error("--solo-consolidado requiere --consolidado ARCHIVO.xlsx");

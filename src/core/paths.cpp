@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/unicode.h"
+
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -48,6 +50,14 @@ fs::path appdata_quelmora() {
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;
+}
+
+std::string clave_de_ruta(const fs::path& p) {
+#ifdef _WIN32
+    return unicode::lower(p.string());
+#else
+    return p.native();
+#endif
 }
 
 }  // namespace quelmora

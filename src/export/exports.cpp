@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/csv.h"
 #include "core/errors.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
@@ -61,8 +62,7 @@ constexpr char kEol[] = "\r\n";
 
 std::string csv_field(std::string_view raw, bool is_text) {
     std::string s = clean_utf8(raw);
-    if (is_text && !s.empty() && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r'))
-        s.insert(s.begin(), '\'');
+    if (is_text) s = sin_formula(s);
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
     for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);

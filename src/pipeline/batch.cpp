@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include "core/paths.h"
 #include "core/sanitizers.h"
 #include "core/secret.h"
 #include "core/system_errors.h"
@@ -393,7 +394,7 @@ std::vector<std::string> collect_pdfs(const std::string& root) {
     std::set<std::string> seen;
     for (const auto& p : entries) {
         if (unicode::lower(p.extension().string()) != ".pdf") continue;
-        if (!seen.insert(unicode::lower(p.string())).second) continue;
+        if (!seen.insert(clave_de_ruta(p)).second) continue;
         out.push_back(p.string());
     }
     return out;

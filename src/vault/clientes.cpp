@@ -143,6 +143,7 @@ std::string CatalogoClientes::serializar() const {
 void CatalogoClientes::guardar() {
     if (!dirty_) return;
     create_folders(root_);
+    remove_stale_temporaries(root_);
     conservar_si_ilegible(ruta());
     replace_file_atomic(ruta(), serializar());
     dirty_ = false;

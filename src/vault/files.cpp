@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t BLOQUE = 1'048'576;
+constexpr auto EDAD_TEMPORAL = std::chrono::hours(1);
+constexpr std::string_view TEMPORAL_COPIA = ".quelmora-";  // + XXXXXX + ".tmp"
+constexpr std::string_view TEMPORAL_REEMPLAZO = ".tmp-";   // <name> + it + XXXXXX
+
+bool marca_unica(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+// The names given by TempFile below: ".quelmora-XXXXXX.tmp" and "<name>.tmp-XXXXXX".
+bool nombre_temporal(std::string_view n) {
+    if (n.starts_with(TEMPORAL_COPIA) && n.ends_with(".tmp") && n.size() == TEMPORAL_COPIA.size() + 6 + 4)
+        return marca_unica(n.substr(TEMPORAL_COPIA.size(), 6));
+    const std::size_t k = n.size() >= 6 + TEMPORAL_REEMPLAZO.size() ? n.size() - 6 - TEMPORAL_REEMPLAZO.size() : 0;
+    return k > 0 && n.substr(k, TEMPORAL_REEMPLAZO.size()) == TEMPORAL_REEMPLAZO && marca_unica(n.substr(n.size() - 6));
+}
 
 [[noreturn]] void fail(const std::string& what, const fs::path& p, int err) {
     std::string msg = what + " '" + path_text(p) + "': " + describe_errno(err);
@@ -193,13 +212,27 @@ std::string path_text(const std::filesystem::path& p) {
     return std::string(reinterpret_cast<const char*>(u.data()), u.size());
 }
 
+std::size_t unidades_de_nombre(std::string_view nombre) { return nombre.size(); }
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto ahora = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!nombre_temporal(it->path().filename().native())) continue;
+        std::error_code e2;
+        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+        const auto escrito = it->last_write_time(e2);
+        if (!e2 && ahora - escrito > EDAD_TEMPORAL) fs::remove(it->path(), e2);
+    }
+}
+
 std::string describe_errno(int err) {
     if (err == EEXIST) return "ya existe un archivo con ese nombre; no se sobrescribió";
     return describe_system_error(err);
 }
 
 void replace_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-    TempFile tmp(target, target.filename().native() + ".tmp-XXXXXX");
+    TempFile tmp(target, target.filename().native() + std::string(TEMPORAL_REEMPLAZO) + "XXXXXX");
     write_bytes(tmp, target, bytes);
     if (::fchmod(tmp.fd(), mode_for_new_file(target)) != 0) fail("No se pudo escribir", target, errno);
     tmp.finish(target);
@@ -233,7 +266,7 @@ void copy_no_replace(const std::filesystem::path& from, const std::filesystem::p
     Fd in(open_regular(from, st));
     if (something_at(to)) fail("No se pudo crear", to, EEXIST);
     // A short fixed pattern: the final name may already be near the file system's limit.
-    TempFile tmp(to, ".quelmora-XXXXXX.tmp");
+    TempFile tmp(to, std::string(TEMPORAL_COPIA) + "XXXXXX.tmp");
     copy_bytes(in.get(), from, tmp, to);
     if (::fchmod(tmp.fd(), st.st_mode & 07777) != 0) fail("No se pudo escribir", to, errno);
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -63,6 +63,16 @@ bool something_at(const std::filesystem::path& p);
 void read_in_blocks(const std::filesystem::path& file, std::size_t block,
                     const std::function<void(const unsigned char*, std::size_t)>& sink);
 
+// The file system's limit on the length of one file or folder name, and the length of
+// a name in the units the limit counts: bytes here (UTF-16 units on Windows).
+inline constexpr std::size_t NOMBRE_MAX = 255;
+std::size_t unidades_de_nombre(std::string_view nombre);
+
+// Removes from `folder` the temporary files that the vault's own writes leave behind
+// when a run is killed (".quelmora-XXXXXX.tmp" and "<name>.tmp-XXXXXX") once they are
+// older than an hour. Nothing else is touched; failures are ignored.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
 // Spanish text of an errno value ("no existe", "no hay espacio en el disco", ...).
 std::string describe_errno(int err);
 

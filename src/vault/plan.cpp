@@ -15,6 +15,7 @@
 
 #include "core/unicode.h"
 #include "vault/files.h"
+#include "vault/nombres.h"
 
 namespace quelmora::vault {
 
@@ -73,7 +74,7 @@ std::string sin_blancos(const std::optional<std::string>& t) {
     return unicode::encode(out);
 }
 
-std::string clave_reserva(const fs::path& p) { return unicode::lower(path_text(p)); }
+std::string clave_reserva(const fs::path& p) { return minusculas_nombre(path_text(p)); }
 
 // SHA-256 of a file's bytes as 64 lower-case hexadecimal digits.
 std::string sha256(const fs::path& archivo) {
@@ -90,36 +91,85 @@ std::string sha256(const fs::path& archivo) {
     return out;
 }
 
+// Digests of the files one plan compares, each file read at most once.
+class Digestos {
+public:
+    const std::string& de(const fs::path& archivo) {
+        auto it = memo_.find(archivo.native());
+        if (it == memo_.end()) it = memo_.emplace(archivo.native(), sha256(archivo)).first;
+        return it->second;
+    }
+    // Whether two files hold the same bytes; sizes first, so that most pairs are never read.
+    bool iguales(const fs::path& a, const fs::path& b) {
+        std::error_code ea, eb;
+        const auto ta = fs::file_size(a, ea), tb = fs::file_size(b, eb);
+        if (!ea && !eb && ta != tb) return false;
+        return de(a) == de(b);
+    }
+
+private:
+    std::map<fs::path::string_type, std::string> memo_;
+};
+
 struct Resolucion {
     fs::path destino;
     std::string estado;
     std::string detalle;
 };
 
-std::optional<fs::path> version_libre(const fs::path& destino, const std::set<std::string>& reservados) {
-    std::string stem = path_text(destino.filename().stem());
-    std::string ext = path_text(destino.filename().extension());
-    for (int i = 2; i <= MAX_VERSIONES; ++i) {
-        fs::path candidato = destino.parent_path() / to_path(stem + " (" + std::to_string(i) + ")" + ext);
-        if (!reservados.count(clave_reserva(candidato)) && !something_at(candidato)) return candidato;
-    }
-    return std::nullopt;
+fs::path version(const fs::path& destino, int i) {
+    return destino.parent_path() /
+           to_path(recortar_archivo(path_text(destino.filename()), " (" + std::to_string(i) + ")"));
 }
 
-// Settles a destination against the plan's earlier entries and the files on disk.
-Resolucion resolver_colision(const fs::path& destino, const fs::path& origen, const std::set<std::string>& reservados) {
+// Settles a destination against the plan's earlier entries and the files on disk. The
+// same content already filed under the name, or under any numbered version of it in
+// that folder, is the statement filed before: a duplicate, never filed again.
+Resolucion resolver_colision(const fs::path& destino, const fs::path& origen, const std::set<std::string>& reservados,
+                             Digestos& digestos) {
     bool reservado = reservados.count(clave_reserva(destino)) > 0;
     bool existe = something_at(destino);
     if (!reservado && !existe) return {destino, NUEVO, ""};
     if (existe) {
         try {
-            if (sha256(destino) == sha256(origen)) return {destino, DUPLICADO, DETALLE_DUPLICADO};
+            if (digestos.iguales(destino, origen)) return {destino, DUPLICADO, DETALLE_DUPLICADO};
         } catch (const std::exception& e) {
             return {destino, ERROR_ESTADO, std::string("No se pudo comparar: ") + e.what()};
         }
     }
-    if (auto libre = version_libre(destino, reservados)) return {*libre, RENOMBRADO, DETALLE_RENOMBRADO};
+    std::optional<fs::path> libre;
+    for (int i = 2; i <= MAX_VERSIONES; ++i) {
+        const fs::path candidato = version(destino, i);
+        if (!something_at(candidato)) {
+            if (!libre && !reservados.count(clave_reserva(candidato))) libre = candidato;
+            continue;
+        }
+        try {
+            if (digestos.iguales(candidato, origen)) return {candidato, DUPLICADO, DETALLE_DUPLICADO};
+        } catch (const std::exception&) {
+            // A version that cannot be read (a folder, no permission) only holds its name;
+            // a source that cannot be read cannot be compared at all.
+            try {
+                digestos.de(origen);
+            } catch (const std::exception& e) {
+                return {destino, ERROR_ESTADO, std::string("No se pudo comparar: ") + e.what()};
+            }
+        }
+    }
+    if (libre) return {*libre, RENOMBRADO, DETALLE_RENOMBRADO};
     return {destino, ERROR_ESTADO, DETALLE_AGOTADO};
+}
+
+// The folder a file lies in, however its path was written ("e.pdf", "./e.pdf",
+// "../ACME/e.pdf"): the absolute folder with "." and ".." taken away by name, so that a
+// folder reached through a link keeps the name the user sees.
+fs::path carpeta_de(const fs::path& archivo) {
+    std::error_code ec;
+    fs::path absoluto = fs::absolute(archivo, ec);
+    if (ec) absoluto = archivo;
+    fs::path carpeta = absoluto.parent_path().lexically_normal();
+    if (!carpeta.has_filename() && carpeta.has_relative_path()) carpeta = carpeta.parent_path();
+    return carpeta;
 }
 
 std::string motivo_sin_convertir(const ProcessedFile& r) {
@@ -128,13 +178,14 @@ std::string motivo_sin_convertir(const ProcessedFile& r) {
     return "No se pudo leer";
 }
 
-PlanEntry entrada_sin_convertir(const ProcessedFile& r, const fs::path& root, const std::set<std::string>& reservados) {
+// The entry of a PDF that could not be converted, with the destination it asks for
+// (its own name, cut only when over the file system's limit) and the reason as detail.
+PlanEntry entrada_sin_convertir(const ProcessedFile& r, const fs::path& root) {
     PlanEntry e;
     e.origen = to_path(r.pdf);
-    auto res = resolver_colision(root / to_path(SIN_CLASIFICAR) / e.origen.filename(), e.origen, reservados);
-    e.destino = res.destino;
-    e.estado = (res.estado == DUPLICADO || res.estado == ERROR_ESTADO) ? res.estado : SIN_CLASIFICAR_ESTADO;
-    e.detalle = res.detalle.empty() ? motivo_sin_convertir(r) : res.detalle;
+    e.destino = root / to_path(SIN_CLASIFICAR) / to_path(recortar_archivo(path_text(e.origen.filename())));
+    e.estado = SIN_CLASIFICAR_ESTADO;
+    e.detalle = motivo_sin_convertir(r);
     return e;
 }
 
@@ -145,11 +196,11 @@ const std::vector<std::string>& niveles_de(const std::string& esquema) {
 }
 
 std::string valor_nivel(const std::string& nivel, const PlanEntry& e, const std::optional<Date>& fecha) {
-    if (nivel == "cliente") return sanitizar(e.cliente);
-    if (nivel == "banco") return sanitizar(e.banco.empty() ? BANCO_DESCONOCIDO : e.banco);
+    if (nivel == "cliente") return recortar_nombre(sanitizar(e.cliente));
+    if (nivel == "banco") return recortar_nombre(sanitizar(e.banco.empty() ? BANCO_DESCONOCIDO : e.banco));
     if (nivel == "anio") return sanitizar(fecha ? std::to_string(int(fecha->year())) : SIN_PERIODO);
     if (nivel == "mes") return sanitizar(fecha ? MESES_ES[unsigned(fecha->month()) - 1] : SIN_PERIODO);
-    return sanitizar(e.cuenta.empty() ? SIN_CUENTA : e.cuenta);
+    return recortar_nombre(sanitizar(e.cuenta.empty() ? SIN_CUENTA : e.cuenta));
 }
 
 struct Opciones {
@@ -161,7 +212,8 @@ struct Opciones {
     const std::optional<MapaClientes>& catalogo;
 };
 
-PlanEntry entrada_convertida(const ProcessedFile& r, const Opciones& o, const std::set<std::string>& reservados) {
+// The entry of a converted statement with the destination it asks for, before collisions.
+PlanEntry entrada_convertida(const ProcessedFile& r, const Opciones& o) {
     const Statement& stmt = *r.statement;
     PlanEntry e;
     e.origen = to_path(r.pdf);
@@ -172,12 +224,43 @@ PlanEntry entrada_convertida(const ProcessedFile& r, const Opciones& o, const st
     std::tie(e.cliente, e.cliente_pendiente) = cliente_de(stmt, o.modo, e.origen, o.fijo, o.catalogo, e.cuenta);
     fs::path carpeta = o.root;
     for (const auto& nivel : o.niveles) carpeta /= to_path(valor_nivel(nivel, e, fecha));
-    fs::path nombre = o.renombrar ? to_path(nombre_estandar(e.cliente, e.banco, fecha, e.cuenta)) : e.origen.filename();
-    auto res = resolver_colision(carpeta / nombre, e.origen, reservados);
-    e.destino = res.destino;
-    e.estado = res.estado;
-    e.detalle = res.detalle;
+    const std::string nombre = o.renombrar ? nombre_estandar(e.cliente, e.banco, fecha, e.cuenta)
+                                           : recortar_archivo(path_text(e.origen.filename()));
+    e.destino = carpeta / to_path(nombre);
     return e;
+}
+
+// Settles the entry's destination; an unconverted PDF keeps its state "sin clasificar"
+// and its reason unless the destination is a duplicate or an error.
+void resolver(PlanEntry& e, bool convertido, const std::set<std::string>& reservados, Digestos& digestos) {
+    Resolucion res = resolver_colision(*e.destino, e.origen, reservados, digestos);
+    e.destino = res.destino;
+    if (convertido || res.estado == DUPLICADO || res.estado == ERROR_ESTADO) e.estado = res.estado;
+    if (convertido || !res.detalle.empty()) e.detalle = res.detalle;
+}
+
+// The earlier entry of the plan whose PDF holds the same bytes and will be filed (or
+// already lies in the vault): a second copy given in one batch is filed once.
+std::optional<std::size_t> copia_anterior(const PlanEntry& e, const std::vector<PlanEntry>& plan,
+                                          std::map<std::uintmax_t, std::vector<std::size_t>>& por_tamano,
+                                          Digestos& digestos) {
+    std::error_code ec;
+    const std::uintmax_t tamano = fs::file_size(e.origen, ec);
+    if (ec) return std::nullopt;
+    auto& mismos = por_tamano[tamano];
+    std::optional<std::size_t> anterior;
+    for (std::size_t j : mismos) {
+        if (plan[j].estado == ERROR_ESTADO) continue;
+        try {
+            if (digestos.de(plan[j].origen) == digestos.de(e.origen)) {
+                anterior = j;
+                break;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    mismos.push_back(plan.size());
+    return anterior;
 }
 
 }  // namespace
@@ -203,11 +286,31 @@ const std::vector<std::pair<std::string, std::string>> CLIENTE_MODOS = {
 const std::string CLIENTE_MODO_DEFAULT = "catalogo";
 
 std::string sanitizar(std::string_view nombre, std::size_t max_len) {
-    std::u32string u = unicode::decode(nombre);
-    for (auto& c : u)
-        if (prohibido(c)) c = U' ';
-    std::string s = unicode::trim_chars(unicode::collapse_ws(unicode::encode(u)), " .");
-    if (unicode::length(s) > max_len) s = unicode::trim_chars(unicode::left(s, max_len), " .");
+    // Bytes that are not UTF-8 (a name from a disk in another code page) are kept as
+    // they are, each counted as one character.
+    std::u32string limpio;
+    bool blanco = false;
+    for (char32_t c : decodificar_nombre(nombre)) {
+        if (prohibido(c) || unicode::is_space(c)) {
+            blanco = true;
+            continue;
+        }
+        if (blanco && !limpio.empty()) limpio.push_back(U' ');
+        blanco = false;
+        limpio.push_back(c);
+    }
+    const auto recortar = [](std::u32string& u) {
+        while (!u.empty() && (u.back() == U' ' || u.back() == U'.')) u.pop_back();
+        std::size_t i = 0;
+        while (i < u.size() && (u[i] == U' ' || u[i] == U'.')) ++i;
+        u.erase(0, i);
+    };
+    recortar(limpio);
+    if (limpio.size() > max_len) {
+        limpio.resize(max_len);
+        recortar(limpio);
+    }
+    std::string s = codificar_nombre(limpio);
     if (s.empty()) return SIN_NOMBRE;
     if (nombre_reservado(s)) return "_" + s;
     return s;
@@ -238,7 +341,7 @@ std::pair<std::string, bool> cliente_de(const Statement& stmt, std::string_view 
     std::string sugerido = titular_util(stmt.titular) ? normalizar_cliente(*stmt.titular) : SIN_CLIENTE;
     if (modo == "fijo") return {sanitizar(fijo && !fijo->empty() ? *fijo : SIN_CLIENTE), false};
     if (modo == "carpeta") {
-        std::string carpeta = path_text(origen.parent_path().filename());
+        std::string carpeta = path_text(carpeta_de(origen).filename());
         return {sanitizar(carpeta.empty() ? SIN_CLIENTE : carpeta), false};
     }
     if (modo == "catalogo") {
@@ -261,7 +364,7 @@ std::string nombre_estandar(std::string_view cliente, std::string_view banco, co
         partes += parte;
     }
     std::string nombre = partes.empty() ? std::string(cliente) : partes + " - " + std::string(cliente);
-    return sanitizar(nombre, 120) + ".pdf";
+    return recortar_archivo(sanitizar(nombre, 120) + ".pdf");
 }
 
 std::optional<Date> fecha_periodo(const Statement& stmt) {
@@ -284,10 +387,19 @@ std::vector<PlanEntry> build_plan(const std::vector<ProcessedFile>& resultados, 
                                   const std::optional<MapaClientes>& catalogo) {
     Opciones o{root, niveles_de(esquema), renombrar, cliente_modo, cliente_forzado, catalogo};
     std::set<std::string> reservados;
+    Digestos digestos;
+    std::map<std::uintmax_t, std::vector<std::size_t>> por_tamano;  // sources by size -> plan positions
     std::vector<PlanEntry> plan;
     plan.reserve(resultados.size());
     for (const auto& r : resultados) {
-        PlanEntry e = r.ok() ? entrada_convertida(r, o, reservados) : entrada_sin_convertir(r, root, reservados);
+        PlanEntry e = r.ok() ? entrada_convertida(r, o) : entrada_sin_convertir(r, root);
+        if (auto j = copia_anterior(e, plan, por_tamano, digestos)) {
+            e.destino = plan[*j].destino;
+            e.estado = DUPLICADO;
+            e.detalle = DETALLE_DUPLICADO;
+        } else {
+            resolver(e, r.ok(), reservados, digestos);
+        }
         reservados.insert(clave_reserva(*e.destino));
         plan.push_back(std::move(e));
     }
@@ -295,16 +407,25 @@ std::vector<PlanEntry> build_plan(const std::vector<ProcessedFile>& resultados, 
 }
 
 std::vector<CuentaPendiente> cuentas_pendientes(const std::vector<PlanEntry>& plan) {
+    // Two banks may print the same account number: each bank's account is listed apart.
     std::vector<CuentaPendiente> out;
-    std::map<std::string, std::size_t> posicion;
+    std::vector<std::string> claves;
+    std::map<std::pair<std::string, std::string>, std::size_t> posicion;
     for (const auto& e : plan) {
         // An account without letters or digits can never be catalogued, so it is not asked for.
         std::string clave = normalizar_cuenta(e.cuenta);
         if (!e.cliente_pendiente || clave.empty()) continue;
-        auto [it, nueva] = posicion.emplace(clave, out.size());
-        if (nueva) out.push_back({e.cuenta, e.banco, e.cliente, 0});
+        auto [it, nueva] = posicion.emplace(std::pair(clave, e.banco), out.size());
+        if (nueva) {
+            out.push_back({e.cuenta, e.banco, e.cliente, 0, {}});
+            claves.push_back(clave);
+        }
         ++out[it->second].archivos;
     }
+    // The catalogue knows an account by its number alone: a definition reaches them all.
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t j = 0; j < out.size(); ++j)
+            if (i != j && claves[i] == claves[j]) out[i].otros_bancos.push_back(out[j].banco);
     return out;
 }
 

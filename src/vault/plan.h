@@ -72,6 +72,9 @@ struct CuentaPendiente {
     std::string banco;
     std::string cliente;  // the suggestion
     std::size_t archivos = 0;
+    // The banks of the other pending accounts with the same number: the catalogue keys
+    // an account by its number, so one definition gives them all the same client.
+    std::vector<std::string> otros_bancos;
 
     bool operator==(const CuentaPendiente&) const = default;
 };
@@ -106,7 +109,8 @@ std::vector<PlanEntry> build_plan(const std::vector<ProcessedFile>& resultados,
                                   const std::optional<std::string>& cliente_forzado = std::nullopt,
                                   const std::optional<MapaClientes>& catalogo = std::nullopt);
 
-// Accounts of the plan that still need a client, each once, in order of first appearance.
+// Accounts of the plan that still need a client, each bank's account once, in order of
+// first appearance.
 std::vector<CuentaPendiente> cuentas_pendientes(const std::vector<PlanEntry>& plan);
 
 }  // namespace quelmora::vault

@@ -8,7 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "core/unicode.h"
+#include "support/bbva_statement.h"
 #include "support/run_process.h"
+#include "support/scotiabank_statement.h"
 #include "support/temp_dir.h"
 #include "support/vault_batch.h"
 
@@ -19,10 +22,12 @@ namespace fs = std::filesystem;
 using testing::RunResult;
 using testing::TempDir;
 
-RunResult quelmora(std::vector<std::string> args) {
+RunResult quelmora(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt) {
     args.insert(args.begin(), QUELMORA_BINARY);
-    return testing::run_process(args);
+    return testing::run_process(args, {}, input);
 }
+
+bool valid_utf8(const std::string& s) { return unicode::encode(unicode::decode(s)) == s; }
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -232,6 +237,119 @@ TEST_F(Boveda, HelpDescribesTheVaultOptions) {
     for (const char* s : {"[--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]", "  --boveda RAIZ ",
                           "  --aplicar ", "  --cliente-modo CODIGO\n", "  --mover "})
         EXPECT_NE(r.out.find(s), std::string::npos) << s;
+}
+
+TEST_F(Boveda, PasswordFromStandardInput) {
+    fixtures::BbvaCuenta c;
+    c.password = "s3creta";
+    const std::string protegido = dir.path("protegido/e.pdf");
+    fixtures::write_bbva_cuenta(c, protegido);
+    RunResult r = quelmora({"--boveda", vault.string(), "--password", "-", protegido}, std::string("s3creta\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto plan = plan_lines(r.out);
+    ASSERT_EQ(plan.size(), 1u) << r.out;
+    EXPECT_NE(plan[0].find(" | BBVA | 0123456789 | 2026-06 | "), std::string::npos) << plan[0];
+    EXPECT_EQ(r.err.find("PROTEGIDO"), std::string::npos) << r.err;
+}
+
+// Another file holds a statement's standard name: the statement is filed once under a
+// number, and every later run finds it there.
+TEST_F(Boveda, FilingAgainIsADuplicateWhenTheNameWasHeldByAnotherFile) {
+    const fs::path nombre = vault / "ANA LOPEZ MARTINEZ/2026/06 Junio/BBVA/2026-06 BBVA 0333333333 - ANA LOPEZ MARTINEZ.pdf";
+    fs::create_directories(nombre.parent_path());
+    std::ofstream(nombre) << "otro estado de cuenta";
+    RunResult primera = quelmora({"--boveda", vault.string(), "--aplicar", lote.cuenta_c});
+    ASSERT_EQ(primera.status, 0) << primera.err;
+    EXPECT_NE(primera.out.find(" | renombrado"), std::string::npos) << primera.out;
+    EXPECT_NE(primera.out.find("Se registró el detalle en _bitacora.csv.\n"), std::string::npos);
+    const std::string log = read(vault / "_bitacora.csv");
+    for (int i = 0; i < 2; ++i) {
+        RunResult otra = quelmora({"--boveda", vault.string(), "--aplicar", lote.cuenta_c});
+        EXPECT_EQ(otra.status, 0) << otra.err;
+        const auto plan = plan_lines(otra.out);
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_NE(plan[0].find("(2).pdf | duplicado · cliente por definir — Ya está en la bóveda (idéntico)"),
+                  std::string::npos)
+            << plan[0];
+        EXPECT_NE(otra.out.find("  • 0 clasificado(s)\n"), std::string::npos) << otra.out;
+        EXPECT_EQ(otra.out.find("Se registró"), std::string::npos) << "nothing was logged";
+    }
+    std::vector<std::string> archivos;
+    for (const auto& e : fs::directory_iterator(nombre.parent_path())) archivos.push_back(e.path().filename().string());
+    EXPECT_EQ(archivos.size(), 2u);
+    EXPECT_EQ(read(vault / "_bitacora.csv"), log);
+}
+
+TEST_F(Boveda, ALogThatCouldNotBeWrittenIsReported) {
+    fs::create_directories(vault / "_bitacora.csv");
+    RunResult r = quelmora({"--boveda", vault.string(), "--aplicar", lote.cuenta_c});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("  • 1 clasificado(s)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Se registró"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("[ERROR] No se pudo registrar lo archivado en _bitacora.csv: "), std::string::npos) << r.err;
+}
+
+TEST_F(Boveda, FolderModeNamesTheFolderHoweverThePathWasTyped) {
+    const fs::path acme = dir.root() / "ACME SA";
+    fs::create_directories(acme);
+    fs::copy_file(lote.cuenta_c, acme / "e.pdf");
+    for (const std::string entrada : {".", "e.pdf", "./e.pdf", "../ACME SA/e.pdf"}) {
+        RunResult r = testing::run_process({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --boveda ../B --cliente-modo carpeta \"$3\"",
+                                            "sh", acme.string(), QUELMORA_BINARY, entrada});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto plan = plan_lines(r.out);
+        ASSERT_EQ(plan.size(), 1u) << r.out;
+        EXPECT_TRUE(plan[0].starts_with("e.pdf | ACME SA | BBVA | ")) << entrada << ": " << plan[0];
+    }
+}
+
+TEST_F(Boveda, FolderNamesThatAreNotUtf8AreKeptByteForByte) {
+    const std::string raro = "\xE9t\xE9";  // "été" written in Latin-1
+    const fs::path carpeta = dir.root() / raro;
+    fs::create_directories(carpeta);
+    fs::copy_file(lote.cuenta_c, carpeta / "e.pdf");
+    RunResult r = quelmora({"--boveda", vault.string(), "--cliente-modo", "carpeta", "--aplicar", carpeta.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(vault / raro / "2026/06 Junio/BBVA" / ("2026-06 BBVA 0333333333 - " + raro + ".pdf")));
+    EXPECT_TRUE(valid_utf8(r.out));
+    EXPECT_NE(r.out.find("e.pdf | \\xE9t\\xE9 | BBVA"), std::string::npos) << r.out;
+    const std::string log = read(vault / "_bitacora.csv");
+    EXPECT_TRUE(valid_utf8(log));
+    EXPECT_NE(log.find(";copiar;\\xE9t\\xE9;BBVA;2026-06;0333333333;"), std::string::npos) << log;
+}
+
+TEST_F(Boveda, NamesThatDifferOnlyInLetterCaseAreBothFiled) {
+    const fs::path carpeta = dir.root() / "mayusculas";
+    fixtures::write_bbva_mes((carpeta / "Estado.pdf").string(), "0444444444", 5, "ANA LOPEZ MARTINEZ");
+    fixtures::write_bbva_mes((carpeta / "estado.pdf").string(), "0444444444", 6, "ANA LOPEZ MARTINEZ");
+    RunResult r = quelmora({"--boveda", vault.string(), "--cliente-modo", "titular", carpeta.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto plan = plan_lines(r.out);
+    ASSERT_EQ(plan.size(), 2u) << r.out;
+    EXPECT_TRUE(plan[0].starts_with("Estado.pdf | ")) << plan[0];
+    EXPECT_TRUE(plan[1].starts_with("estado.pdf | ")) << plan[1];
+}
+
+// BanBajío and Scotiabank both print eleven-digit account numbers; the same number at
+// two banks is two accounts to ask for, and one client in the catalogue.
+TEST_F(Boveda, PendingAccountsOfTwoBanksWithOneNumberAreListedApart) {
+    const fs::path carpeta = dir.root() / "dos bancos";
+    fixtures::write_bbva_mes((carpeta / "bbva.pdf").string(), "01234567890", 6, "ANA LOPEZ MARTINEZ");
+    fixtures::write_bbva_mes((carpeta / "bbva julio.pdf").string(), "01234567890", 7, "ANA LOPEZ MARTINEZ");
+    fixtures::ScotiaCuenta scotia;  // account 01234567890
+    fixtures::write_scotia_cuenta(scotia, (carpeta / "scotia.pdf").string());
+    RunResult r = quelmora({"--boveda", vault.string(), carpeta.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("⚠ 2 cuenta(s) sin cliente en el catálogo\n"
+                         "  01234567890 (BBVA): 2 archivo(s), se archiva como ANA LOPEZ MARTINEZ\n"
+                         "    ⚠ El mismo número de cuenta aparece en Scotiabank: el cliente que se le asigne valdrá "
+                         "para ambos bancos.\n"
+                         "  01234567890 (Scotiabank): 1 archivo(s), se archiva como COMERCIALIZADORA DEL SURESTE SA "
+                         "DE CV\n"
+                         "    ⚠ El mismo número de cuenta aparece en BBVA: el cliente que se le asigne valdrá para "
+                         "ambos bancos.\n"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -82,6 +82,39 @@ TEST(Csv, OneRowPerMovementWithTheConsolidatedColumns) {
     EXPECT_EQ(csv, expected);
 }
 
+// A spreadsheet takes a field for a formula also after leading blanks, after a line
+// end, and from the full-width signs; every text field is kept from that.
+TEST(Csv, NoTextFieldIsReadAsAFormula) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {" =SUM(A1:A9)", "' =SUM(A1:A9)"},
+        {"\t=1", "'\t=1"},
+        {"\n=1", "\"'\n=1\""},
+        {"＝1+1", "'＝1+1"},
+        {"＋1", "'＋1"},
+        {"-5 AJUSTE", "'-5 AJUSTE"},
+        {"@x", "'@x"},
+        {"PAGO - 5", "PAGO - 5"},
+    };
+    for (const auto& [texto, escrito] : casos) {
+        Statement st;
+        st.banco = texto;
+        st.archivo_origen = "/in/" + texto + ".pdf";
+        Account a = account(texto, texto);
+        Transaction t = mov(day(2026, 6, 2), texto, std::nullopt, D("-1.00"), D("-1.00"));
+        t.referencia = texto;
+        t.tipo = texto;
+        a.movimientos = {t};
+        st.cuentas = {a};
+        const std::string csv = csv_text(st);
+        const std::string fila = csv.substr(csv.find("\r\n") + 2);
+        const std::string archivo = texto.front() == '\n' ? "\"'\n=1.pdf\"" : escrito + ".pdf";
+        const std::string esperada = "2026-06-02," + escrito + "," + escrito + "," + escrito + "," + escrito + "," +
+                                     escrito + "," + escrito + ",,-1.00,-1.00," +
+                                     (texto == "PAGO - 5" ? std::string("PAGO - 5.pdf") : archivo) + "\r\n";
+        EXPECT_EQ(fila, esperada) << texto;
+    }
+}
+
 // LibreOffice, given the CSV as UTF-8 with commas, reads the same dates and
 // amounts that the consolidated workbook holds.
 TEST(Csv, LibreOfficeReadsTheSameNumbersAsTheWorkbook) {

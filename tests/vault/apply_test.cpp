@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/regex.h"
+#include "core/unicode.h"
 #include "vault_fixtures.h"
 
 namespace quelmora::vault {
@@ -378,6 +379,141 @@ TEST_F(Apply, KilledCopyLeavesNothingOrTheWholeFile) {
         EXPECT_EQ(fs::file_size(src), big.size());
     }
     EXPECT_GT(interrupted, 0u) << "no kill landed inside a copy";
+}
+
+// A run that is killed part-way must leave in the log every file it had filed.
+TEST_F(Apply, EachFiledEntryIsLoggedAsSoonAsItLiesInTheVault) {
+    std::vector<PlanEntry> plan = {entry(pdf("a.pdf", "a"), root() / "a.pdf"),
+                                   entry(pdf("b.pdf", "b"), root() / "b.pdf", "duplicado"),
+                                   entry(pdf("c.pdf", "c"), root() / "c.pdf", "sin clasificar")};
+    std::vector<std::size_t> logged;
+    auto progreso = [&](const PlanEntry&, std::size_t, std::size_t) {
+        logged.push_back(fs::exists(log()) ? filas(read_file(log())).size() : 0);
+    };
+    EstadoBitacora estado;
+    EXPECT_EQ(apply_plan(plan, root(), false, progreso, true, &estado), resumen(1, 1, 1, 0));
+    EXPECT_EQ(logged, (std::vector<std::size_t>{1, 1, 2}));
+    EXPECT_EQ(estado.filas, 2u);
+    EXPECT_EQ(estado.error, "");
+    auto rows = filas(read_file(log()));
+    EXPECT_EQ(rows[0][0], rows[1][0]) << "one time stamp for the run";
+}
+
+TEST_F(Apply, LogThatCannotBeWrittenIsReportedToTheCaller) {
+    fs::create_directories(log() / "carpeta");
+    std::vector<PlanEntry> plan = {entry(pdf("a.pdf", "a"), root() / "a.pdf"),
+                                   entry(pdf("b.pdf", "b"), root() / "b.pdf")};
+    EstadoBitacora estado;
+    EXPECT_EQ(apply_plan(plan, root(), false, {}, true, &estado), resumen(2, 0, 0, 0));
+    EXPECT_EQ(estado.filas, 0u);
+    EXPECT_NE(estado.error.find("_bitacora.csv"), std::string::npos) << estado.error;
+
+    // Nothing filed: nothing written and nothing wrong.
+    fs::remove_all(log());
+    std::vector<PlanEntry> dups = {entry(pdf("a.pdf", "a"), root() / "a.pdf", "duplicado")};
+    EstadoBitacora vacio;
+    apply_plan(dups, root(), false, {}, true, &vacio);
+    EXPECT_EQ(vacio.filas, 0u);
+    EXPECT_EQ(vacio.error, "");
+    EXPECT_FALSE(fs::exists(log()));
+}
+
+// A spreadsheet opening the log must never run a formula hidden in a name read from a
+// statement or from a folder, and the log stays valid UTF-8 whatever the names' bytes.
+TEST_F(Apply, LogFieldsNeverStartAFormulaAndStayValidUtf8) {
+    struct Caso {
+        std::string valor, escrito;
+    };
+    const std::vector<Caso> casos = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1+1", "'+1+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"  =1", "'  =1"},
+        {"＝1", "'＝1"},
+        {"\xE9t\xE9", "\\xE9t\\xE9"},
+        {"Peña & Hijos", "Peña & Hijos"},
+    };
+    std::vector<PlanEntry> plan;
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const std::string n = std::to_string(i);
+        PlanEntry e = entry(pdf(n + ".pdf", n), root() / to_path(casos[i].valor.substr(0, 1) == "\xE9"
+                                                                     ? casos[i].valor + "/" + n + ".pdf"
+                                                                     : "c/" + n + ".pdf"));
+        e.cliente = casos[i].valor;
+        e.banco = casos[i].valor;
+        e.cuenta = casos[i].valor;
+        plan.push_back(e);
+    }
+    apply_plan(plan, root());
+    const std::string text = read_file(log());
+    EXPECT_EQ(unicode::encode(unicode::decode(text)), text) << "valid UTF-8";
+    std::size_t pos = BOM.size() + CABECERA.size();
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const std::string& w = casos[i].escrito;
+        const std::string esperado = ";copiar;" + w + ";" + w + ";;" + w + ";";
+        const std::size_t at = text.find(esperado, pos);
+        ASSERT_NE(at, std::string::npos) << casos[i].valor;
+        pos = at + esperado.size();
+    }
+    EXPECT_NE(text.find(path_text(root()) + "/\\xE9t\\xE9/8.pdf;nuevo"), std::string::npos) << text;
+}
+
+// The same PDF given twice in one batch (two names, or one path twice) is filed once;
+// when moving, the second copy's source goes only once the first lies in the vault.
+TEST_F(Apply, SecondCopyInTheBatchFollowsTheFirst) {
+    const Statement s = statement("BBVA", "Ana López", ymd(2024, 5, 31), "1");
+    for (bool falla : {false, true}) {
+        fs::remove_all(root());
+        fs::remove_all(dir / "entrada");
+        const fs::path a = pdf("a.pdf", "a"), copia = pdf("copia.pdf", "a");
+        std::vector<ProcessedFile> lote = {converted(a, s), converted(copia, s), converted(a, s)};
+        auto plan = build_plan(lote, root(), ESQUEMA_DEFAULT, true, "titular");
+        ASSERT_EQ(plan[1].estado, "duplicado");
+        if (falla) write_file(*plan[0].destino, "ajeno");  // the first cannot be filed
+        EstadoBitacora estado;
+        const Resumen r = apply_plan(plan, root(), true, {}, true, &estado);
+        if (!falla) {
+            EXPECT_EQ(r, resumen(1, 2, 0, 0));
+            EXPECT_EQ(read_file(*plan[0].destino), dummy_pdf("a"));
+            EXPECT_FALSE(fs::exists(a));
+            EXPECT_FALSE(fs::exists(copia)) << "its content is in the vault";
+            EXPECT_EQ(vault_files().size(), 1u);
+            EXPECT_EQ(estado.filas, 1u);
+            EXPECT_EQ(plan[1].estado, "duplicado");
+        } else {
+            EXPECT_EQ(r, resumen(0, 0, 0, 3));
+            EXPECT_TRUE(fs::exists(a));
+            EXPECT_TRUE(fs::exists(copia)) << "nothing of it reached the vault";
+            EXPECT_EQ(plan[1].estado, "error");
+            EXPECT_NE(plan[1].detalle.find("a.pdf"), std::string::npos) << plan[1].detalle;
+        }
+    }
+}
+
+TEST_F(Apply, TemporariesOfKilledRunsAreSweptFromTheFoldersFiledInto) {
+    const auto viejo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Caso {
+        std::string rel;
+        bool old, kept;
+    };
+    const std::vector<Caso> casos = {
+        {"c/.quelmora-AbC123.tmp", true, false},
+        {"c/.quelmora-ZZZ999.tmp", false, true},  // perhaps another run's, still at work
+        {"c/.quelmora-notas.txt", true, true},
+        {"c/mio.tmp", true, true},
+        {"_clientes.json.tmp-Xy12Z9", true, false},
+        {"otra/.quelmora-AbC123.tmp", true, true},  // a folder this run did not file into
+    };
+    for (const auto& c : casos) {
+        write_file(root() / c.rel, "x");
+        if (c.old) fs::last_write_time(root() / c.rel, viejo);
+    }
+    std::vector<PlanEntry> plan = {entry(pdf("a.pdf", "a"), root() / "c/a.pdf")};
+    EXPECT_EQ(apply_plan(plan, root()), resumen(1, 0, 0, 0));
+    for (const auto& c : casos) EXPECT_EQ(fs::exists(root() / c.rel), c.kept) << c.rel;
 }
 
 }  // namespace

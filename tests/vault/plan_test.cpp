@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/unicode.h"
 #include "vault_fixtures.h"
 
 namespace quelmora::vault {
@@ -37,6 +38,10 @@ TEST(Sanitizar, GivesAUsableWindowsName) {
         {"com1", 80, "_com1"},
         {"Con.pdf", 80, "_Con.pdf"},
         {"CONSULTORES", 80, "CONSULTORES"},
+        // Bytes that are not UTF-8 (a folder named in another code page) are kept, one character each.
+        {"\xE9t\xE9", 80, "\xE9t\xE9"},
+        {" \xE9:\xE9  x\xFF. ", 80, "\xE9 \xE9 x\xFF"},
+        {"a\xE9\xE9\xE9", 2, "a\xE9"},
     };
     for (const auto& c : cases) EXPECT_EQ(sanitizar(c.in, c.max_len), c.out) << c.in;
 }
@@ -87,7 +92,6 @@ TEST(ClienteDe, FollowsTheChosenCriterion) {
         {&stmt, "fijo", "/x/e.pdf", "", catalogo, "0123456", "SIN CLIENTE", false},
         {&stmt, "fijo", "/x/e.pdf", std::nullopt, catalogo, "0123456", "SIN CLIENTE", false},
         {&stmt, "carpeta", "C:/Clientes/ACME/estado.pdf", std::nullopt, catalogo, "0123456", "ACME", false},
-        {&stmt, "carpeta", "estado.pdf", std::nullopt, catalogo, "0123456", "SIN CLIENTE", false},
         {&stmt, "carpeta", "/estado.pdf", std::nullopt, catalogo, "0123456", "SIN CLIENTE", false},
         {&stmt, "otro", "/x/e.pdf", std::nullopt, catalogo, "0123456", sugerido, false},
     };
@@ -131,6 +135,22 @@ TEST(VaultRoot, IsAnAbsoluteFolderNamedAfterTheProduct) {
     EXPECT_TRUE(VAULT_ROOT.is_absolute());
     EXPECT_EQ(path_text(VAULT_ROOT.filename()), "Estados de Cuenta");
     EXPECT_EQ(path_text(VAULT_ROOT.parent_path().filename()), "Quelmora");
+}
+
+TEST(ClienteDe, FolderModeNamesTheFolderTheFileLiesInHoweverItsPathWasWritten) {
+    Statement stmt = statement("BBVA", "Ana López", ymd(2024, 5, 31), "1");
+    ScratchDir dir;
+    fs::create_directories(dir / "ACME SA/sub");
+    const fs::path antes = fs::current_path();
+    fs::current_path(dir / "ACME SA");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"e.pdf", "ACME SA"},        {"./e.pdf", "ACME SA"},        {"../ACME SA/e.pdf", "ACME SA"},
+        {"sub/../e.pdf", "ACME SA"}, {"./sub/.././e.pdf", "ACME SA"}, {"sub/e.pdf", "sub"},
+        {"sub/./e.pdf", "sub"},      {"../Otro/e.pdf", "Otro"},
+    };
+    for (const auto& [origen, cliente] : cases)
+        EXPECT_EQ(cliente_de(stmt, "carpeta", to_path(origen), std::nullopt, std::nullopt, "1").first, cliente) << origen;
+    fs::current_path(antes);
 }
 
 class Plan : public ::testing::Test {
@@ -272,12 +292,27 @@ TEST_F(Plan, ExistingDestinationIsComparedByDigest) {
          base + " (2).pdf", "Ya existía otro archivo con ese nombre"},
         {"identical file", [](const fs::path& d, const std::string& b) { write_file(d, b); }, "duplicado",
          base + ".pdf", "Ya está en la bóveda (idéntico)"},
-        {"identical copy only under a number",
+        // Filed before while another file held the name: the same statement, not a new one.
+        {"identical copy under a number",
          [&](const fs::path& d, const std::string& b) {
              write_file(d, "otro");
-             write_file(numbered(2), b);
+             write_file(numbered(2), "otro más");
+             write_file(numbered(3), b);
          },
-         "renombrado", base + " (3).pdf", "Ya existía otro archivo con ese nombre"},
+         "duplicado", base + " (3).pdf", "Ya está en la bóveda (idéntico)"},
+        {"identical copy under a number past a gap",
+         [&](const fs::path& d, const std::string& b) {
+             write_file(d, "otro");
+             write_file(numbered(7), b);
+         },
+         "duplicado", base + " (7).pdf", "Ya está en la bóveda (idéntico)"},
+        {"numbered versions that differ",
+         [&](const fs::path& d, const std::string&) {
+             write_file(d, "otro");
+             write_file(numbered(2), "otro más");
+             fs::create_directories(numbered(3));
+         },
+         "renombrado", base + " (4).pdf", "Ya existía otro archivo con ese nombre"},
         {"folder in the way", [](const fs::path& d, const std::string&) { fs::create_directories(d); }, "error",
          base + ".pdf", "No se pudo comparar: "},
         {"every number taken",
@@ -335,7 +370,9 @@ TEST_F(Plan, UnconvertedPdfsCollideLikeTheOthers) {
     EXPECT_EQ(rel(e[0]), "_SIN CLASIFICAR/x (2).pdf");
     EXPECT_EQ(e[0].estado, "sin clasificar");
     EXPECT_EQ(e[0].detalle, "Ya existía otro archivo con ese nombre");
-    EXPECT_EQ(rel(e[1]), "_SIN CLASIFICAR/x (3).pdf");
+    // The same path given twice is one file: filed once.
+    EXPECT_EQ(rel(e[1]), "_SIN CLASIFICAR/x (2).pdf");
+    EXPECT_EQ(e[1].estado, "duplicado");
 
     write_file(root() / "_SIN CLASIFICAR/x.pdf", read_file(to_path(r.pdf)));
     auto d = build_plan({r}, root())[0];
@@ -354,6 +391,95 @@ TEST_F(Plan, PlanningWritesNothing) {
     EXPECT_EQ(tree(dir.path()), before);
 }
 
+TEST_F(Plan, SamePdfGivenTwiceInOneBatchIsFiledOnce) {
+    const Statement s = statement("BBVA", "Ana López", ymd(2024, 5, 31), "1");
+    const fs::path a = pdf("a.pdf", "a");
+    const fs::path copia = pdf("otra carpeta/copia de a.pdf", "a");  // the same bytes under another name
+    const fs::path b = pdf("b.pdf", "b");
+    const fs::path escaneo = pdf("escaneo.pdf", "e");
+    const fs::path escaneo_copia = pdf("escaneo copia.pdf", "e");
+    auto plan = build_plan({converted(a, s), converted(b, s), converted(copia, s), converted(a, s),
+                            failed(escaneo, "", true), failed(escaneo_copia, "", true)},
+                           root(), "Cliente / Año / Mes", true, "titular");
+    const std::string nombre = "ANA LOPEZ/2024/05 Mayo/2024-05 BBVA 1 - ANA LOPEZ";
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+        {"nuevo", nombre + ".pdf", ""},
+        {"renombrado", nombre + " (2).pdf", "Ya existía otro archivo con ese nombre"},
+        {"duplicado", nombre + ".pdf", "Ya está en la bóveda (idéntico)"},
+        {"duplicado", nombre + ".pdf", "Ya está en la bóveda (idéntico)"},
+        {"sin clasificar", "_SIN CLASIFICAR/escaneo.pdf", "PDF escaneado sin capa de texto"},
+        {"duplicado", "_SIN CLASIFICAR/escaneo.pdf", "Ya está en la bóveda (idéntico)"},
+    };
+    ASSERT_EQ(plan.size(), expected.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_EQ(plan[i].estado, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(rel(plan[i]), std::get<1>(expected[i])) << i;
+        EXPECT_EQ(plan[i].detalle, std::get<2>(expected[i])) << i;
+    }
+    EXPECT_EQ(plan[2].origen, copia);
+    EXPECT_EQ(plan[2].cliente, "ANA LOPEZ");
+}
+
+TEST_F(Plan, NamesThatAreNotUtf8KeepTheirBytes) {
+    const std::string raro = "\xE9t\xE9";  // "été" written in Latin-1
+    auto r = converted(pdf(raro + "/e.pdf", "a"), statement("BBVA", "Ana López", ymd(2024, 5, 31), "1"));
+    auto e = build_plan({r}, root(), "Cliente / Año / Mes", false, "carpeta")[0];
+    EXPECT_EQ(e.cliente, raro);
+    EXPECT_EQ(rel(e), raro + "/2024/05 Mayo/e.pdf");
+    auto f = build_plan({failed(pdf(raro + ".pdf", "b"), "falla")}, root())[0];
+    EXPECT_EQ(rel(f), "_SIN CLASIFICAR/" + raro + ".pdf");
+}
+
+// Names are limited in bytes (255 on Linux); a limit of characters alone lets a name
+// of accented or non-Latin characters run past it.
+TEST_F(Plan, NamesOverTheFileSystemLimitAreCutAtACharacterBoundary) {
+    auto valid_utf8 = [](const std::string& s) { return unicode::encode(unicode::decode(s)) == s; };
+    std::string euros, caras;
+    for (int i = 0; i < 100; ++i) euros += "€";  // 3 bytes each
+    for (int i = 0; i < 80; ++i) caras += "😀";  // 4 bytes each
+    auto r = converted(pdf("a.pdf", "a"), statement("BBVA", std::nullopt, ymd(2024, 5, 31), "1"));
+
+    auto e = build_plan({r}, root(), "Cliente / Año / Mes", true, "fijo", euros)[0];
+    EXPECT_EQ(e.estado, "nuevo") << e.detalle;
+    const std::string archivo = path_text(e.destino->filename());
+    EXPECT_LE(archivo.size(), 255u);
+    EXPECT_GT(archivo.size(), 250u);
+    EXPECT_TRUE(archivo.starts_with("2024-05 BBVA 1 - €€€")) << archivo;
+    EXPECT_TRUE(archivo.ends_with("€.pdf")) << archivo;
+    EXPECT_TRUE(valid_utf8(archivo));
+    EXPECT_EQ(nombre_estandar(euros, "BBVA", ymd(2024, 5, 31), "1"), archivo);
+
+    auto c = build_plan({r}, root(), "Cliente / Año / Mes", true, "fijo", caras)[0];
+    EXPECT_EQ(c.estado, "nuevo") << c.detalle;
+    const std::string carpeta = path_text(fs::relative(*c.destino, root()).begin()->native());
+    EXPECT_EQ(carpeta, caras.substr(0, 63 * 4));
+
+    // A name at the limit that collides is numbered within it.
+    const std::string propio = std::string(251, 'x') + ".pdf";
+    write_file(root() / to_path("_SIN CLASIFICAR/" + propio), "otro");
+    auto f = build_plan({failed(pdf(propio, "f"), "falla")}, root())[0];
+    EXPECT_EQ(f.estado, "sin clasificar");
+    EXPECT_EQ(f.detalle, "Ya existía otro archivo con ese nombre");
+    EXPECT_EQ(rel(f), "_SIN CLASIFICAR/" + std::string(247, 'x') + " (2).pdf");
+}
+
+TEST(CuentasPendientes, SameNumberAtTwoBanksIsListedForEachBank) {
+    auto entry = [](std::string cuenta, std::string banco, std::string cliente) {
+        PlanEntry e;
+        e.cuenta = std::move(cuenta);
+        e.banco = std::move(banco);
+        e.cliente = std::move(cliente);
+        e.cliente_pendiente = true;
+        return e;
+    };
+    std::vector<PlanEntry> plan = {entry("01234567890", "BanBajío", "A"), entry("0123-4567890", "Scotiabank", "B"),
+                                   entry("01234567890", "BanBajío", "A"), entry("555", "Nu", "C")};
+    std::vector<CuentaPendiente> expected = {{"01234567890", "BanBajío", "A", 2, {"Scotiabank"}},
+                                             {"0123-4567890", "Scotiabank", "B", 1, {"BanBajío"}},
+                                             {"555", "Nu", "C", 1, {}}};
+    EXPECT_EQ(cuentas_pendientes(plan), expected);
+}
+
 TEST(CuentasPendientes, GroupsPendingAccountsByKeyInFirstAppearanceOrder) {
     auto entry = [](std::string cuenta, std::string banco, std::string cliente, bool pendiente) {
         PlanEntry e;
@@ -365,9 +491,9 @@ TEST(CuentasPendientes, GroupsPendingAccountsByKeyInFirstAppearanceOrder) {
     };
     std::vector<PlanEntry> plan = {
         entry("0123 456", "BBVA", "A", true), entry("999", "BBVA", "Z", false), entry("", "Nu", "Y", true),
-        entry("777", "Nu", "C", true),        entry("0123456", "X", "B", true), entry("***", "Nu", "W", true),
+        entry("777", "Nu", "C", true),        entry("0123456", "BBVA", "B", true), entry("***", "Nu", "W", true),
     };
-    std::vector<CuentaPendiente> expected = {{"0123 456", "BBVA", "A", 2}, {"777", "Nu", "C", 1}};
+    std::vector<CuentaPendiente> expected = {{"0123 456", "BBVA", "A", 2, {}}, {"777", "Nu", "C", 1, {}}};
     EXPECT_EQ(cuentas_pendientes(plan), expected);
 }
 
