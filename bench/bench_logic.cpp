@@ -10,7 +10,7 @@
 #include "export/exports.h"
 #include "pipeline/classify.h"
 #include "pipeline/diagnose.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace {
 

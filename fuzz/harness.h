@@ -14,7 +14,7 @@
 #include "pipeline/diagnose.h"
 #include "pipeline/process.h"
 #include "pipeline/serialize.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 #include "pdf/reading_scope.h"
 
 namespace quelmora::fuzzing {

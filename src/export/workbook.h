@@ -11,7 +11,7 @@
 
 #include "model/statement.h"
 #include "pipeline/continuity.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace quelmora {
 

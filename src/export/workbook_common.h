@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/statement.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace quelmora::export_detail {
 

@@ -11,10 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,10 +21,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gui/dialogs.h"
+#include "gui/job.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/shell.h"
@@ -118,30 +116,19 @@ public:
 // Width of `n` characters of the body font, counted as digits ("0").
 int chars_wide(int n) { return QFontMetrics(F_BODY()).horizontalAdvance(QLatin1Char('0')) * n; }
 
-// Counts a background job (jobs_running) for as long as it lives.
-struct RunningJob {
-    RunningJob() { begin_job(); }
-    ~RunningJob() { end_job(); }
-    RunningJob(const RunningJob&) = delete;
-    RunningJob& operator=(const RunningJob&) = delete;
-};
-
 // What became of one client prompt.
 enum class Respuesta { No, Si, SinGuardar };
 
-class ClasificarModulo : public QObject {
+class ClasificarModulo : public ModuleWindow {
 public:
-    ClasificarModulo(QWidget* window, SetStatus set_status)
-        : QObject(window), window_(window), set_status_(std::move(set_status)) {
-        build();
-    }
+    ClasificarModulo(QWidget* window, SetStatus set_status) : ModuleWindow(window, std::move(set_status)) { build(); }
 
 private:
     // ---- layout -------------------------------------------------------------
 
     void build() {
-        QWidget* content = module_content(window_);
-        auto* v = static_cast<QVBoxLayout*>(content->layout());
+        QWidget* content = content_;
+        QVBoxLayout* v = layout_;
 
         build_sources(content);
         build_options(content);
@@ -297,8 +284,7 @@ private:
         plan_table_->setObjectName(QStringLiteral("planTable"));
         plan_table_->setItemDelegate(new TagDelegate(plan_table_));
         // Ten rows when the window has room; never fewer than five.
-        plan_table_->setMinimumHeight(plan_table_->maximumHeight() - 5 * 22 +
-                                      plan_table_->horizontalScrollBar()->sizeHint().height());
+        plan_table_->setMinimumHeight(plan_table_->maximumHeight() - 5 * 22);
         plan_table_->setMaximumHeight(QWIDGETSIZE_MAX);
         pl->addWidget(plan_table_, 1);
         pl->addSpacing(8);
@@ -389,9 +375,8 @@ private:
         bo.always_workers = true;
         bo.worker_executable = worker_executable();
 
-        QPointer<ClasificarModulo> self(this);
-        auto job = std::make_shared<RunningJob>();
-        std::thread([self, pdfs = std::move(pdfs), bo = std::move(bo), job] {
+        const Poster<ClasificarModulo> post(this);
+        run_in_background([post, pdfs = std::move(pdfs), bo = std::move(bo)] {
             std::vector<ProcessedFile> results;
             std::optional<std::string> failure;
             try {
@@ -402,15 +387,11 @@ private:
                 failure = "error desconocido";
             }
             auto shared = std::make_shared<std::vector<ProcessedFile>>(std::move(results));
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, shared, failure] {
-                    if (!self) return;
-                    if (failure) self->analisis_fallido(*failure);
-                    else self->analisis_listo(std::move(*shared));
-                },
-                Qt::QueuedConnection);
-        }).detach();
+            post([shared, failure](ClasificarModulo& m) {
+                if (failure) m.analisis_fallido(*failure);
+                else m.analisis_listo(std::move(*shared));
+            });
+        });
     }
 
     void analisis_fallido(const std::string& e) {
@@ -614,9 +595,8 @@ private:
         set_status_(QStringLiteral("Clasificando..."));
         set_filing(true);
         const int gen = plan_gen_;
-        QPointer<ClasificarModulo> self(this);
-        auto job = std::make_shared<RunningJob>();
-        std::thread([self, entries = plan_, base, mover, gen, job]() mutable {
+        const Poster<ClasificarModulo> post(this);
+        run_in_background([post, entries = plan_, base, mover, gen]() mutable {
             vault::Resumen resumen;
             try {
                 resumen = vault::apply_plan(entries, base, mover);
@@ -625,13 +605,10 @@ private:
                 resumen = {{"clasificados", 0}, {"duplicados", 0}, {"sin_clasificar", 0}, {"errores", entries.size()}};
             }
             auto shared = std::make_shared<std::vector<PlanEntry>>(std::move(entries));
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, shared, resumen, base, gen] {
-                    if (self) self->clasificacion_terminada(std::move(*shared), resumen, base, gen);
-                },
-                Qt::QueuedConnection);
-        }).detach();
+            post([shared, resumen, base, gen](ClasificarModulo& m) {
+                m.clasificacion_terminada(std::move(*shared), resumen, base, gen);
+            });
+        });
     }
 
     void clasificacion_terminada(std::vector<PlanEntry> entries, const vault::Resumen& r, const fs::path& base,
@@ -662,8 +639,6 @@ private:
                               .arg(count("errores")));
     }
 
-    QWidget* window_;
-    SetStatus set_status_;
 
     std::vector<ProcessedFile> results_;
     std::vector<PlanEntry> plan_;

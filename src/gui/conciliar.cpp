@@ -7,18 +7,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "cfdi/conciliacion.h"
 #include "export/conciliacion_workbook.h"
 #include "gui/dialogs.h"
+#include "gui/job.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/widgets.h"
@@ -83,17 +82,14 @@ void _conciliar(const std::vector<std::string>& pdf_paths, const std::string& ca
 
 namespace {
 
-class ConciliarModulo : public QObject {
+class ConciliarModulo : public ModuleWindow {
 public:
-    ConciliarModulo(QWidget* window, SetStatus set_status)
-        : QObject(window), window_(window), set_status_(std::move(set_status)) {
-        build();
-    }
+    ConciliarModulo(QWidget* window, SetStatus set_status) : ModuleWindow(window, std::move(set_status)) { build(); }
 
 private:
     void build() {
-        QWidget* content = module_content(window_);
-        auto* v = static_cast<QVBoxLayout*>(content->layout());
+        QWidget* content = content_;
+        QVBoxLayout* v = layout_;
 
         QWidget* files = _panel(content, QStringLiteral("Estados de cuenta PDF"));
         files_ = std::make_unique<PdfList>(window_, files, QStringLiteral("fileTable"), 640, 5, 2);
@@ -149,30 +145,13 @@ private:
         v->addSpacing(12);
 
         QWidget* reg = _panel(content, QStringLiteral("Registro"));
-        log_ = make_table(reg, QStringLiteral("Mensaje"), 680, 8);
-        log_->setObjectName(QStringLiteral("logTable"));
-        log_->setMinimumHeight(log_->maximumHeight() - 4 * 22);
-        log_->setMaximumHeight(QWIDGETSIZE_MAX);
-        static_cast<QVBoxLayout*>(reg->layout())->addWidget(log_, 1);
+        log_ = std::make_unique<JobLog>(reg, false, 8);
         v->setStretchFactor(reg->parentWidget(), 1);
-        connect(log_, &QTableWidget::itemDoubleClicked, this, [](QTableWidgetItem* item) {
-            const QString path = item->data(Qt::UserRole).toString();
-            if (!path.isEmpty()) dialogs().abrir_con_sistema(path);
-        });
     }
 
     void choose(QLineEdit* field, const QString& title) {
         QString folder = _dialogo(window_, [&] { return dialogs().elegir_carpeta(window_, title, field->text()); });
         if (!folder.isEmpty()) field->setText(folder);
-    }
-
-    void append_log(const QString& text, const QString& link = {}) {
-        int row = log_->rowCount();
-        log_->insertRow(row);
-        auto* item = new QTableWidgetItem(text);
-        if (!link.isEmpty()) item->setData(Qt::UserRole, link);
-        log_->setItem(row, 0, item);
-        log_->scrollToBottom();
     }
 
     void start() {
@@ -195,19 +174,16 @@ private:
         const std::string out = path_text(out_dir_->text().trimmed());
         set_status_(QStringLiteral("Conciliando..."));
 
-        QPointer<ConciliarModulo> self(this);
-        auto post = [self](std::function<void(ConciliarModulo&)> fn) {
-            QMetaObject::invokeMethod(
-                self.data(), [self, fn = std::move(fn)] { if (self) fn(*self); }, Qt::QueuedConnection);
-        };
-        LogFn log = [post](const std::string& text) { post([text](ConciliarModulo& m) { m.append_log(qs(text)); }); };
+        const Poster<ConciliarModulo> post(this);
+        LogFn log = [post](const std::string& text) { post([text](ConciliarModulo& m) { m.log_->append(qs(text)); }); };
         auto done = [post](const std::string& libro) {
             post([libro](ConciliarModulo& m) {
                 if (!libro.empty()) {
                     // The summary line names the workbook: a double click opens it.
-                    for (int row = m.log_->rowCount() - 1; row >= 0; --row)
-                        if (m.log_->item(row, 0)->text().startsWith(QString::fromUtf8("Conciliación: "))) {
-                            m.log_->item(row, 0)->setData(Qt::UserRole, path_q(libro));
+                    QTableWidget* t = m.log_->table();
+                    for (int row = t->rowCount() - 1; row >= 0; --row)
+                        if (t->item(row, 0)->text().startsWith(QString::fromUtf8("Conciliación: "))) {
+                            m.log_->set_link(row, path_q(libro));
                             break;
                         }
                     m.set_status_(QString::fromUtf8("Listo — Conciliación en %1").arg(path_q(libro)));
@@ -218,17 +194,11 @@ private:
         };
         const std::string worker = worker_executable();
         const std::string carpeta = path_text(cfdi);
-        begin_job();
-        std::thread([=] {
-            _conciliar(pdfs, carpeta, rfc, out, log, done, worker);
-            end_job();
-        }).detach();
+        run_in_background([=] { _conciliar(pdfs, carpeta, rfc, out, log, done, worker); });
     }
 
-    QWidget* window_;
-    SetStatus set_status_;
     std::unique_ptr<PdfList> files_;
-    QTableWidget* log_ = nullptr;
+    std::unique_ptr<JobLog> log_;
     QLineEdit* cfdi_dir_ = nullptr;
     QLineEdit* out_dir_ = nullptr;
     QLineEdit* rfc_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace quelmora::gui {
@@ -26,19 +27,27 @@ public:
                                                                     : QMessageBox::Critical;
         QMessageBox box(icon, titulo, texto, QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
         box.exec();
     }
     bool preguntar(QWidget* owner, const QString& titulo, const QString& texto) override {
         QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No, owner);
         box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8("Sí"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+        box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }
     std::optional<QString> pedir_texto(QWidget* owner, const QString& titulo, const QString& texto,
                                        const QString& inicial) override {
-        bool ok = false;
-        QString s = QInputDialog::getText(owner, titulo, texto, QLineEdit::Normal, inicial, &ok);
-        if (!ok) return std::nullopt;
-        return s;
+        QInputDialog prompt(owner);
+        prompt.setWindowTitle(titulo);
+        prompt.setLabelText(texto);
+        prompt.setTextValue(inicial);
+        prompt.setOkButtonText(QStringLiteral("Aceptar"));
+        prompt.setCancelButtonText(QStringLiteral("Cancelar"));
+        if (prompt.exec() != QDialog::Accepted) return std::nullopt;
+        return prompt.textValue();
     }
     bool abrir_con_sistema(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

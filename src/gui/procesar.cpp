@@ -20,12 +20,10 @@
 #include <QCheckBox>
 #include <QDir>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <tuple>
 
 #include "core/system_errors.h"
@@ -33,6 +31,7 @@
 #include "export/output_names.h"
 #include "export/workbook.h"
 #include "gui/dialogs.h"
+#include "gui/job.h"
 #include "gui/look.h"
 #include "gui/widgets.h"
 #include "parsers/base.h"
@@ -43,9 +42,6 @@ namespace quelmora::gui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<int> g_jobs{0};
-std::string g_worker_executable;
 
 std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
 
@@ -81,12 +77,6 @@ std::string progress_line(const ProcessedFile& r, int done, int total) {
 }
 
 }  // namespace
-
-int jobs_running() { return g_jobs.load(); }
-void set_worker_executable(const std::string& exe) { g_worker_executable = exe; }
-const std::string& worker_executable() { return g_worker_executable; }
-void begin_job() { ++g_jobs; }
-void end_job() { --g_jobs; }
 
 void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_dir, bool consolidado,
               bool individuales, const std::optional<std::string>& banco, const LogFn& log, const DoneFn& on_done,
@@ -220,29 +210,27 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
     if (!protegidos.empty())
         log("🔒 " + std::to_string(protegidos.size()) +
             " PDF(s) protegidos con contraseña NO convertidos — escríbela en 'Contraseña del PDF' y vuelve a convertir");
-    std::string summary = "Listo: " + std::to_string(converted.size()) + "/" + std::to_string(results.size()) + " OK";
-    if (review > 0) summary += " — " + std::to_string(review) + " requieren revisión (ver hoja Resumen)";
-    log(summary);
     if (wrote_any) {
         log("Archivos guardados en: " + out_dir);
         written("", out_dir);
     }
+    // The summary is the log's last line.
+    std::string summary = "Listo: " + std::to_string(converted.size()) + "/" + std::to_string(results.size()) + " OK";
+    if (review > 0) summary += " — " + std::to_string(review) + " requieren revisión (ver hoja Resumen)";
+    log(summary);
     on_done(escaneados, protegidos);
 }
 
 namespace {
 
-class ProcesarModulo : public QObject {
+class ProcesarModulo : public ModuleWindow {
 public:
-    ProcesarModulo(QWidget* window, SetStatus set_status)
-        : QObject(window), window_(window), set_status_(std::move(set_status)) {
-        build();
-    }
+    ProcesarModulo(QWidget* window, SetStatus set_status) : ModuleWindow(window, std::move(set_status)) { build(); }
 
 private:
     void build() {
-        QWidget* content = module_content(window_);
-        auto* v = static_cast<QVBoxLayout*>(content->layout());
+        QWidget* content = content_;
+        QVBoxLayout* v = layout_;
 
         // Archivos PDF
         QWidget* files = _panel(content, QStringLiteral("Archivos PDF"));
@@ -309,8 +297,8 @@ private:
         brow2->addWidget(password_);
         brow2->addSpacing(6);
         auto* hint = hint_label(out, QStringLiteral("(solo si vienen protegidos)"));
-        hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        brow2->addWidget(hint, 1);
+        brow2->addWidget(hint);
+        brow2->addStretch(1);
         ol->addLayout(brow2);
 
         // Action row
@@ -322,34 +310,8 @@ private:
 
         // Registro
         QWidget* reg = _panel(content, QStringLiteral("Registro"));
-        auto* prow = new QHBoxLayout;
-        prow->setSpacing(10);
-        bar_ = new QProgressBar(reg);
-        bar_->setObjectName(QStringLiteral("progress"));
-        bar_->setRange(0, 100);
-        bar_->setValue(0);
-        bar_->setTextVisible(false);
-        bar_->setFixedHeight(14);
-        prow->addWidget(bar_, 1);
-        progress_label_ = new QLabel(reg);
-        progress_label_->setObjectName(QStringLiteral("progressLabel"));
-        progress_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        progress_label_->setFixedWidth(QFontMetrics(F_BODY()).averageCharWidth() * 18 + 4);
-        progress_label_->setStyleSheet(QStringLiteral("color: %1; background: transparent; %2").arg(C_MUTED, css_font(9)));
-        prow->addWidget(progress_label_);
-        auto* rl = static_cast<QVBoxLayout*>(reg->layout());
-        rl->addLayout(prow);
-        rl->addSpacing(8);
-        log_ = make_table(reg, QStringLiteral("Mensaje"), 680, 8);
-        log_->setObjectName(QStringLiteral("logTable"));
-        log_->setMinimumHeight(log_->maximumHeight() - 4 * 22);
-        log_->setMaximumHeight(QWIDGETSIZE_MAX);
-        rl->addWidget(log_, 1);
+        log_ = std::make_unique<JobLog>(reg, true, 8);
         v->setStretchFactor(reg->parentWidget(), 1);
-        connect(log_, &QTableWidget::itemDoubleClicked, this, [](QTableWidgetItem* item) {
-            const QString path = item->data(Qt::UserRole).toString();
-            if (!path.isEmpty()) dialogs().abrir_con_sistema(path);
-        });
     }
 
     void choose_out_dir() {
@@ -357,17 +319,6 @@ private:
             return dialogs().elegir_carpeta(window_, QStringLiteral("Carpeta de salida"), out_dir_->text());
         });
         if (!folder.isEmpty()) out_dir_->setText(folder);
-    }
-
-    // Appends a log line; `link` is opened by a double click on it.
-    int append_log(const QString& text, const QString& link = {}) {
-        int row = log_->rowCount();
-        log_->insertRow(row);
-        auto* item = new QTableWidgetItem(text);
-        if (!link.isEmpty()) item->setData(Qt::UserRole, link);
-        log_->setItem(row, 0, item);
-        log_->scrollToBottom();
-        return row;
     }
 
     void start() {
@@ -389,10 +340,7 @@ private:
         std::optional<std::string> banco;
         if (bank_->currentText() != _AUTO) banco = utf8(bank_->currentText());
         set_status_(QStringLiteral("Procesando..."));
-        const int total = int(files_->paths().size());
-        bar_->setMaximum(std::max(total, 1));
-        bar_->setValue(0);
-        progress_label_->setText(QStringLiteral("%1 de %2 archivos").arg(0).arg(total));
+        log_->progress(0, int(files_->paths().size()));
 
         std::vector<std::string> pdfs;
         for (const auto& p : files_->paths()) pdfs.push_back(path_text(p));
@@ -400,95 +348,70 @@ private:
         QString pw = password_->text().trimmed();
         if (!pw.isEmpty()) password = utf8(pw);
 
-        QPointer<ProcesarModulo> self(this);
-        auto post = [self](std::function<void(ProcesarModulo&)> fn) {
-            if (!self) return;
-            QMetaObject::invokeMethod(
-                self.data(), [self, fn = std::move(fn)] { if (self) fn(*self); }, Qt::QueuedConnection);
-        };
+        // Whether this run wrote anything: known on the event loop, where
+        // everything the job reports arrives in order.
+        auto wrote = std::make_shared<bool>(false);
+        const Poster<ProcesarModulo> post(this);
         LogFn log = [post](const std::string& text) {
-            post([text](ProcesarModulo& m) { m.on_log(qs(text)); });
+            post([text](ProcesarModulo& m) { m.log_->append(qs(text)); });
         };
         ProgressStepFn progress = [post](int done, int total) {
-            post([done, total](ProcesarModulo& m) { m.on_progress(done, total); });
+            post([done, total](ProcesarModulo& m) { m.log_->progress(done, total); });
         };
-        DoneFn done = [post, out_dir](const std::vector<std::string>& esc, const std::vector<std::string>& prot) {
-            post([esc, prot, out_dir](ProcesarModulo& m) { m.on_done(esc, prot, out_dir); });
+        DoneFn done = [post, out_dir, wrote](const std::vector<std::string>& esc, const std::vector<std::string>& prot) {
+            post([esc, prot, out_dir, wrote](ProcesarModulo& m) { m.on_done(esc, prot, *wrote ? out_dir : std::string()); });
         };
         ConvertExtras extras;
         extras.on_error = [post](const std::string& text) {
             post([text](ProcesarModulo& m) { m.errors_.append(qs(text)); });
         };
-        extras.on_written = [post](const std::string& pdf, const std::string& path) {
-            post([pdf, path](ProcesarModulo& m) { m.on_written(pdf, path); });
+        extras.on_written = [post, wrote](const std::string& pdf, const std::string& path) {
+            post([pdf, path, wrote](ProcesarModulo& m) {
+                *wrote = true;
+                m.on_written(pdf, path);
+            });
         };
-        extras.worker_executable = g_worker_executable;
+        extras.worker_executable = worker_executable();
         extras.csv = csv_->isChecked();
         extras.ofx = ofx_->isChecked();
-        ++g_jobs;
-        std::thread([=] {
-            _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras);
-            --g_jobs;
-        }).detach();
-    }
-
-    void on_log(const QString& text) {
-        last_row_ = append_log(text);
-    }
-
-    void on_progress(int done, int total) {
-        bar_->setMaximum(std::max(total, 1));
-        bar_->setValue(done);
-        progress_label_->setText(QStringLiteral("%1 de %2 archivos").arg(done).arg(total));
+        run_in_background([=] { _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras); });
     }
 
     void on_written(const std::string& pdf, const std::string& path) {
         const QString target = path_q(path);
+        QTableWidget* t = log_->table();
         if (pdf.empty()) {
             // The line just logged names it (the consolidated workbook or the folder).
-            if (last_row_ >= 0)
-                if (auto* item = log_->item(last_row_, 0)) item->setData(Qt::UserRole, target);
+            if (log_->last_row() >= 0) log_->set_link(log_->last_row(), target);
             return;
         }
         // The progress line of that PDF: the latest one naming its file.
         const QString name = path_q(fs::path(pdf).filename().string());
-        for (int row = log_->rowCount() - 1; row >= 0; --row) {
-            auto* item = log_->item(row, 0);
+        for (int row = t->rowCount() - 1; row >= 0; --row) {
+            auto* item = t->item(row, 0);
             if (!item || !item->data(Qt::UserRole).toString().isEmpty()) continue;
-            const QString t = item->text();
-            if (t.startsWith(QLatin1Char('[')) && t.contains(QStringLiteral(" %1  (validación").arg(name))) {
+            const QString text = item->text();
+            if (text.startsWith(QLatin1Char('[')) && text.contains(QStringLiteral(" %1  (validación").arg(name))) {
                 item->setData(Qt::UserRole, target);
                 break;
             }
         }
     }
 
-    void on_done(const std::vector<std::string>& esc, const std::vector<std::string>& prot, const std::string& out_dir) {
-        bool wrote = false;
-        for (int row = 0; row < log_->rowCount(); ++row)
-            if (auto* item = log_->item(row, 0); item && item->text() == QStringLiteral("Archivos guardados en: %1").arg(path_q(out_dir)))
-                wrote = true;
-        set_status_(wrote ? QString::fromUtf8("Listo — Archivos guardados en %1").arg(path_q(out_dir)) : QStringLiteral("Listo"));
-        auto list = [](const std::vector<std::string>& names) {
-            QString s;
-            for (const auto& n : names) s += QString::fromUtf8("  • %1\n").arg(qs(n));
-            s.chop(1);
-            return s;
-        };
+    // `guardados`: the output folder when the run wrote something into it, else empty.
+    void on_done(const std::vector<std::string>& esc, const std::vector<std::string>& prot, const std::string& guardados) {
+        set_status_(guardados.empty() ? QStringLiteral("Listo")
+                                      : QString::fromUtf8("Listo — Archivos guardados en %1").arg(path_q(guardados)));
         if (!esc.empty())
-            dialogs().mensaje(window_, BoxKind::Aviso, QString::fromUtf8("%1 — PDFs escaneados").arg(APP_NAME_Q),
-                              QString::fromUtf8("%1 PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron:\n\n%2\n\n"
-                                                "Estos archivos requieren OCR previo. El resto se procesó normalmente y "
-                                                "los omitidos quedaron listados en la hoja 'Resumen' del consolidado.")
-                                  .arg(esc.size())
-                                  .arg(list(esc)));
+            aviso_de_archivos(window_, QString::fromUtf8("%1 — PDFs escaneados").arg(APP_NAME_Q),
+                              QStringLiteral("%1 PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron:"), esc,
+                              QString::fromUtf8("Estos archivos requieren OCR previo. El resto se procesó normalmente y "
+                                                "los omitidos quedaron listados en la hoja 'Resumen' del consolidado."));
         if (!prot.empty())
-            dialogs().mensaje(window_, BoxKind::Aviso, QString::fromUtf8("%1 — PDFs protegidos").arg(APP_NAME_Q),
-                              QString::fromUtf8("%1 PDF(s) están protegidos con contraseña y NO se convirtieron:\n\n%2\n\n"
-                                                "Escribe la contraseña en el campo 'Contraseña del PDF' y vuelve a "
-                                                "convertir. Suele ser el RFC o el número de cliente, según el banco.")
-                                  .arg(prot.size())
-                                  .arg(list(prot)));
+            aviso_de_archivos(window_, QString::fromUtf8("%1 — PDFs protegidos").arg(APP_NAME_Q),
+                              QString::fromUtf8("%1 PDF(s) están protegidos con contraseña y NO se convirtieron:"), prot,
+                              QString::fromUtf8("Escribe la contraseña en el campo 'Contraseña del PDF' y vuelve a "
+                                                "convertir. Suele ser el RFC o el número de cliente, según el banco."));
         if (!errors_.isEmpty()) {
             QStringList errors = errors_;
             errors_.clear();
@@ -497,10 +420,8 @@ private:
         }
     }
 
-    QWidget* window_;
-    SetStatus set_status_;
     std::unique_ptr<PdfList> files_;
-    QTableWidget* log_ = nullptr;
+    std::unique_ptr<JobLog> log_;
     QLineEdit* out_dir_ = nullptr;
     QLineEdit* password_ = nullptr;
     QCheckBox* individual_ = nullptr;
@@ -508,10 +429,7 @@ private:
     QCheckBox* csv_ = nullptr;
     QCheckBox* ofx_ = nullptr;
     QComboBox* bank_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    QLabel* progress_label_ = nullptr;
     QStringList errors_;
-    int last_row_ = -1;
 };
 
 }  // namespace

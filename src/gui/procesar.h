@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/job.h"
 #include "gui/shell.h"
 
 class QWidget;
@@ -41,15 +42,5 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
               const ConvertExtras& extras = {});
 
 void _build_procesar_modulo(QWidget* parent, SetStatus set_status);
-
-// Conversion jobs whose threads are still running.
-int jobs_running();
-
-// The worker executable every window job uses (tests point it at themselves).
-void set_worker_executable(const std::string& exe);
-const std::string& worker_executable();
-// A window job's thread starts / ends (see jobs_running).
-void begin_job();
-void end_job();
 
 }  // namespace quelmora::gui

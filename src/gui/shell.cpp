@@ -2,6 +2,9 @@
 #include "gui/shell.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -19,8 +23,10 @@
 #include "gui/actualizaciones.h"
 #include "gui/conciliar.h"
 #include "gui/dialogs.h"
+#include "gui/job.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
+#include "gui/widgets.h"
 #include "update/messages.h"
 #include "update/settings.h"
 
@@ -30,13 +36,13 @@ const std::vector<std::pair<std::string, Modulo>>& MODULOS() {
     static const std::vector<std::pair<std::string, Modulo>> modulos = {
         {"procesar",
          {QStringLiteral("Procesar PDFs a Excel"), QStringLiteral("820x680"), QString::fromUtf8("\U0001F680"), C_TEAL,
-          QStringLiteral("Convierte estados de cuenta PDF a\nExcel individual y/o consolidado.")}},
+          QStringLiteral("Convierte estados de cuenta PDF a Excel individual y/o consolidado.")}},
         {"clasificar",
          {QStringLiteral("Clasificar estados de cuenta"), QStringLiteral("980x740"), QString::fromUtf8("\U0001F5C2"),
-          C_ACCENT, QString::fromUtf8("Ordena los PDF de una carpeta en la\nbóveda por cliente, mes y banco.")}},
+          C_ACCENT, QString::fromUtf8("Ordena los PDF de una carpeta en la bóveda por cliente, mes y banco.")}},
         {"conciliar",
          {QStringLiteral("Conciliar con CFDI"), QStringLiteral("900x700"), QString::fromUtf8("\U0001F9FE"), C_VIOLET,
-          QString::fromUtf8("Relaciona depósitos y pagos con las\nfacturas (CFDI) del cliente.")}},
+          QString::fromUtf8("Relaciona depósitos y pagos con las facturas (CFDI) del cliente.")}},
     };
     return modulos;
 }
@@ -53,6 +59,10 @@ const std::map<std::string, ModuleBuilder>& _DISPATCH() {
 }
 
 namespace {
+
+// Room left on the screen for a window's title bar and frame (about 31 px on
+// Windows at 100 %).
+constexpr int kFrameAllowance = 32;
 
 const Modulo& modulo(const std::string& key) {
     for (const auto& [k, m] : MODULOS())
@@ -300,6 +310,7 @@ QFrame* QuelmoraApp::_make_card(QWidget* parent, const std::string& key, int row
     bv->addWidget(title);
     bv->addSpacing(2);
     auto* desc = text_label(body, m.desc, 9, false, C_MUTED);
+    desc->setObjectName(QStringLiteral("cardDesc"));
     desc->setWordWrap(true);
     desc->setFixedWidth(220);
     desc->ensurePolished();
@@ -350,28 +361,22 @@ void QuelmoraApp::_comprobar_actualizaciones() {
     _set_status(QString::fromUtf8(update::CHECKING_STATUS));
     // The request may take up to its time-out: it runs on a thread of its own
     // and its outcome comes back to the event loop.
-    QPointer<QuelmoraApp> self(this);
-    std::thread([self, can_auto] {
+    const Poster<QuelmoraApp> post(this);
+    run_in_background([post, can_auto] {
         update::UpdateCheck check = run_update_check();
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, check, can_auto] {
-                if (!self) return;
-                self->checking_updates_ = false;
-                self->_set_status(QStringLiteral("Listo"));
-                if (check.status == update::UpdateStatus::available && check.manifest) {
-                    self->_ventana_actualizacion_disponible(*check.manifest, can_auto);
-                } else if (auto box = update::manual_check_box(check)) {
-                    BoxKind kind = box->kind == update::UpdateBox::Kind::error     ? BoxKind::Error
-                                   : box->kind == update::UpdateBox::Kind::warning ? BoxKind::Aviso
-                                                                                   : BoxKind::Informacion;
-                    dialogs().mensaje(self->root_, kind, QString::fromStdString(box->title),
-                                      QString::fromStdString(box->text));
-                }
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        post([check, can_auto](QuelmoraApp& app) {
+            app.checking_updates_ = false;
+            app._set_status(QStringLiteral("Listo"));
+            if (check.status == update::UpdateStatus::available && check.manifest) {
+                app._ventana_actualizacion_disponible(*check.manifest, can_auto);
+            } else if (auto box = update::manual_check_box(check)) {
+                BoxKind kind = box->kind == update::UpdateBox::Kind::error     ? BoxKind::Error
+                               : box->kind == update::UpdateBox::Kind::warning ? BoxKind::Aviso
+                                                                               : BoxKind::Informacion;
+                dialogs().mensaje(app.root_, kind, QString::fromStdString(box->title), QString::fromStdString(box->text));
+            }
+        });
+    });
 }
 
 QWidget* QuelmoraApp::_ventana_actualizacion_disponible(const update::UpdateManifest& manifest, bool can_auto) {
@@ -419,6 +424,18 @@ void QuelmoraApp::_abrir_modulo(const std::string& key) {
         dialogs().mensaje(win, BoxKind::Error, QStringLiteral("Error"),
                           QString::fromUtf8("No se pudo abrir el módulo:\n%1").arg(QString::fromUtf8(e.what())));
     }
+    // Where the fonts in use need more room than the module's size gives for
+    // every table to show all its rows and every control to show whole, the
+    // window opens that much larger, as far as the screen allows.
+    win->ensurePolished();
+    const QSize need = natural_size(win, w);
+    const QRect room = screen ? screen->availableGeometry() : sg;
+    const int w2 = std::max(w, std::min(need.width(), room.width()));
+    const int h2 = std::max(h, std::min(need.height(), room.height() - kFrameAllowance));
+    if (w2 != w || h2 != h) {
+        win->resize(w2, h2);
+        win->move(sg.x() + (sg.width() - w2) / 2, sg.y() + (sg.height() - h2) / 2);
+    }
     win->show();
     _set_status(QStringLiteral("Listo"));
 }
@@ -455,6 +472,16 @@ bool display_available() {
 
 }  // namespace
 
+bool install_qt_spanish(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    const QString file = QStringLiteral("qtbase_es");
+    for (const QString& dir : {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (translator->load(file, dir)) return QCoreApplication::installTranslator(translator);
+    delete translator;
+    return false;
+}
+
 int main(int argc, char** argv) {
     if (!display_available()) {
         std::fprintf(stderr,
@@ -465,6 +492,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(display_message_handler);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
+    install_qt_spanish(app);
     app.setQuitOnLastWindowClosed(false);
 
     QWidget root;

@@ -14,6 +14,7 @@
 
 #include "update/check.h"
 
+class QCoreApplication;
 class QLabel;
 class QFrame;
 class QPushButton;
@@ -29,7 +30,7 @@ struct Modulo {
     QString tam;  // "820x680"
     QString icono;
     const char* color;
-    QString desc;  // card text, with its line break
+    QString desc;  // card text, wrapped by words at the card's width
 };
 
 // The modules in the order of the navigation buttons and of the home cards.
@@ -82,6 +83,11 @@ private:
     std::vector<CardParts> cards_;
     bool checking_updates_ = false;
 };
+
+// Qt's own texts (file and folder choosers, standard buttons) in Spanish: the
+// translation shipped in the "translations" folder beside the executable, else
+// the one in Qt's translations folder. Whether one was installed.
+bool install_qt_spanish(QCoreApplication& app);
 
 // Starts the windowed application and returns when its event loop ends.
 int main(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -15,7 +16,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "gui/dialogs.h"
 #include "gui/look.h"
@@ -53,7 +57,73 @@ private:
     std::function<void(const QStringList&)> on_drop_;
 };
 
+// The height at which a table of make_table shows all its rows.
+constexpr const char* FULL_HEIGHT = "quelmoraFullHeight";
+constexpr int ROW_HEIGHT = 22;
+
+// Keeps the columns of a table inside its width: their given widths when they
+// fit (the last one stretched), else the same widths scaled down.
+class FitColumns : public QObject {
+public:
+    FitColumns(QTableWidget* table, QList<int> widths) : QObject(table), table_(table), widths_(std::move(widths)) {
+        table->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        int total = 0;
+        for (int w : widths_) total += w;
+        const int room = table_->viewport()->width();
+        const bool scale = room < total && total > 0;
+        int used = 0;
+        for (int i = 0; i + 1 < widths_.size(); ++i) {
+            const int w = scale ? widths_[i] * room / total : widths_[i];
+            table_->setColumnWidth(int(i), w);
+            used += w;
+        }
+        // The last column: stretched to the rest (the header's own stretch
+        // does the same when the columns fit).
+        if (scale && !widths_.isEmpty()) table_->setColumnWidth(int(widths_.size()) - 1, room - used);
+    }
+
+    QTableWidget* table_;
+    QList<int> widths_;
+};
+
 }  // namespace
+
+QSize natural_size(QWidget* window, int width) {
+    // Every table at its full height while the layout is asked for its
+    // minimum, then back to the height it may give way to.
+    for (QWidget* w : window->findChildren<QWidget*>()) w->ensurePolished();
+    std::vector<std::pair<QTableWidget*, int>> saved;
+    for (QTableWidget* t : window->findChildren<QTableWidget*>()) {
+        bool ok = false;
+        const int full = t->property(FULL_HEIGHT).toInt(&ok);
+        if (!ok) continue;
+        saved.emplace_back(t, t->minimumHeight());
+        t->setMinimumHeight(std::min(full, t->maximumHeight()));
+    }
+    QSize need;
+    if (QLayout* l = window->layout()) {
+        l->activate();
+        need = l->totalMinimumSize();
+        // Wrapped texts take the height they need at the width the window gets.
+        if (l->hasHeightForWidth())
+            need.setHeight(std::max(need.height(), l->totalHeightForWidth(std::max(width, need.width()))));
+    }
+    for (auto [t, min] : saved) t->setMinimumHeight(min);
+    if (QLayout* l = window->layout()) l->activate();
+    return need;
+}
+
+int visible_rows(const QTableWidget* table) { return table->viewport()->height() / ROW_HEIGHT; }
 
 QWidget* module_content(QWidget* window) {
     auto* outer = new QVBoxLayout(window);
@@ -73,8 +143,8 @@ QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QLi
     auto* t = new QTableWidget(0, int(headings.size()), parent);
     t->setHorizontalHeaderLabels(headings);
     t->verticalHeader()->setVisible(false);
-    t->verticalHeader()->setDefaultSectionSize(22);
-    t->verticalHeader()->setMinimumSectionSize(22);
+    t->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+    t->verticalHeader()->setMinimumSectionSize(ROW_HEIGHT);
     t->setShowGrid(false);
     t->setFrameShape(QFrame::NoFrame);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -84,8 +154,13 @@ QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QLi
     t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int i = 0; i < widths.size(); ++i) t->setColumnWidth(i, widths[i]);
     t->horizontalHeader()->setStretchLastSection(true);
+    if (widths.size() > 1) new FitColumns(t, widths);
+    t->ensurePolished();
+    t->horizontalHeader()->ensurePolished();
     const int header = t->horizontalHeader()->sizeHint().height();
-    t->setFixedHeight(header + rows * 22 + 2);
+    const int full = header + rows * ROW_HEIGHT + 2 * t->frameWidth();
+    t->setFixedHeight(full);
+    t->setProperty(FULL_HEIGHT, full);
     return t;
 }
 
@@ -160,7 +235,7 @@ void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> o
 PdfList::PdfList(QWidget* window, QWidget* panel, const QString& table_name, int width, int rows, int give_way)
     : window_(window), panel_(panel), table_(make_table(panel, QStringLiteral("Ruta"), width, rows)) {
     table_->setObjectName(table_name);
-    table_->setMinimumHeight(table_->maximumHeight() - give_way * 22);
+    table_->setMinimumHeight(table_->maximumHeight() - give_way * ROW_HEIGHT);
     accept_pdf_drops(table_, [this](const QString& pdf) { append(pdf); });
     auto* layout = static_cast<QVBoxLayout*>(panel->layout());
     layout->addWidget(table_);

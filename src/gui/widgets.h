@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <QSet>
+#include <QSize>
 
 #include <functional>
 #include <initializer_list>
@@ -25,11 +26,20 @@ namespace quelmora::gui {
 QWidget* module_content(QWidget* window);
 
 // A table with the given column headings (widths in pixels), `rows` rows high,
-// headings only (no row numbers), whole rows selected.
+// headings only (no row numbers), whole rows selected. When the table is
+// narrower than its columns, they shrink in proportion (no horizontal scroll
+// bar); when it is wider, the last one takes the rest.
 QTableWidget* make_table(QWidget* parent, const QStringList& headings, const QList<int>& widths, int rows);
 inline QTableWidget* make_table(QWidget* parent, const QString& heading, int width, int rows) {
     return make_table(parent, QStringList{heading}, QList<int>{width}, rows);
 }
+// The size a module window needs for every control to show whole and every
+// table of make_table to show all its rows with the fonts in use, when it is
+// at least `width` pixels wide.
+QSize natural_size(QWidget* window, int width = 0);
+// Full rows a table shows at its present height.
+int visible_rows(const QTableWidget* table);
+
 // Flat text field with a 1-px border on white; `extra` pixels of inner height.
 QLineEdit* make_entry(QWidget* parent, int extra = 4);
 // Read-only drop-down list `chars` characters wide.

@@ -15,6 +15,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -150,20 +151,9 @@ struct Columnas {
 // The first column header that names CONCEPTO, CARGO, ABONO and SALDO and has
 // the three amount headings as words of their own.
 std::optional<Columnas> detect_columns(const std::vector<pdf::Line>& lines) {
-    for (const auto& l : lines) {
-        std::string up = unicode::upper(l.text());
-        if (!contains(up, "CONCEPTO") || !contains(up, "CARGO") || !contains(up, "ABONO") || !contains(up, "SALDO"))
-            continue;
-        std::optional<double> cargo, abono, saldo;
-        for (const auto& w : l.words) {
-            std::string u = unicode::upper(w.text);
-            if (u == "CARGO") cargo = w.x1;
-            else if (u == "ABONO") abono = w.x1;
-            else if (u == "SALDO") saldo = w.x1;
-        }
-        if (cargo && abono && saldo) return Columnas{*cargo, *abono, *saldo};
-    }
-    return std::nullopt;
+    const auto e = column_edges(lines, {{"CONCEPTO"}, {"CARGO"}, {"ABONO"}, {"SALDO"}}, {{"CARGO"}, {"ABONO"}, {"SALDO"}});
+    if (!e) return std::nullopt;
+    return Columnas{(*e)[0], (*e)[1], (*e)[2]};
 }
 
 bool has_amount(const pdf::Line& l) {

@@ -13,6 +13,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -56,25 +57,12 @@ const Regex kReferenciaPegada(R"(([0-9]{6,})([A-ZÑÁÉÍÓÚ].+))");
 
 // ---- Helpers ------------------------------------------------------------------
 
-Transaction movimiento_en(Date fecha) {
-    Transaction t;
-    t.fecha = fecha;
-    return t;
-}
-
 template <std::size_t N>
 int mes_en(const std::array<std::string_view, N>& tabla, std::string_view nombre) {
     std::string up = unicode::upper(nombre);
     for (std::size_t i = 0; i < tabla.size(); ++i)
         if (up == tabla[i]) return int(i) + 1;
     return 0;
-}
-
-std::optional<Decimal> to_decimal(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != '$' && c != ',') s.push_back(c);
-    return Decimal::parse(unicode::trim(s));
 }
 
 bool es_importe(std::string_view w) { return kImporte.match_full(w).has_value(); }
@@ -183,7 +171,7 @@ void absorber(Transaction& mov, const pdf::Line& linea, std::size_t desde, const
         if (!campo) {
             palabras.push_back(w.text);
         } else if (!*campo) {
-            *campo = to_decimal(w.text);
+            *campo = leer_importe(w.text);
             if (col == Columna::Saldo && negativo && *campo) *campo = -**campo;
         }
     }
@@ -256,7 +244,7 @@ void Walk::fila_de_control(const pdf::Line& linea) {
         if (es_negativo(w)) {
             negativo = true;
         } else if (es_importe(w.text)) {
-            if (auto d = to_decimal(w.text)) importes.push_back(negativo ? -*d : *d);
+            if (auto d = leer_importe(w.text)) importes.push_back(negativo ? -*d : *d);
             negativo = false;
         }
     }
@@ -290,7 +278,7 @@ void Walk::linea_de_tabla(const pdf::Line& linea, const std::string& up) {
     }
     if (up.starts_with("SALDO INICIAL")) {
         auto w = std::find_if(linea.words.begin(), linea.words.end(), [](const pdf::Word& x) { return es_importe(x.text); });
-        if (w != linea.words.end() && !acc.saldo_anterior) acc.saldo_anterior = to_decimal(w->text);
+        if (w != linea.words.end() && !acc.saldo_anterior) acc.saldo_anterior = leer_importe(w->text);
         return;
     }
     if (auto fecha = fecha_de_linea(linea)) {

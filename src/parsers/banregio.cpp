@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -69,24 +70,11 @@ constexpr std::string_view kFinDesglose[] = {"Total de cargos", "ATENCIÓN DE QU
 
 // ---- Helpers ------------------------------------------------------------------
 
-Transaction movimiento_en(Date fecha) {
-    Transaction t;
-    t.fecha = fecha;
-    return t;
-}
-
 template <std::size_t N>
 int mes_en(const std::array<std::string_view, N>& tabla, std::string_view nombre) {
     for (std::size_t i = 0; i < tabla.size(); ++i)
         if (nombre == tabla[i]) return int(i) + 1;
     return 0;
-}
-
-std::optional<Decimal> to_decimal(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != '$' && c != ',') s.push_back(c);
-    return Decimal::parse(unicode::trim(s));
 }
 
 
@@ -158,7 +146,7 @@ void absorber(Transaction& mov, const pdf::Line& linea, std::size_t desde, const
     for (std::size_t i = desde; i < linea.words.size(); ++i) {
         const auto& w = linea.words[i];
         if (auto* campo = campo_de(mov, classify(w, c))) {
-            if (!*campo) *campo = to_decimal(w.text);
+            if (!*campo) *campo = leer_importe(w.text);
             continue;  // a second amount for a filled field is dropped
         }
         nuevas += (nuevas.empty() ? "" : " ") + w.text;
@@ -183,9 +171,9 @@ void leer_totales(Account& acc, const pdf::Line& linea, const Centros& c) {
     for (std::size_t i = 1; i < linea.words.size(); ++i) {
         const auto& w = linea.words[i];
         switch (classify(w, c)) {
-            case Columna::Cargo: cargos = to_decimal(w.text); break;
-            case Columna::Abono: abonos = to_decimal(w.text); break;
-            case Columna::Saldo: saldo = to_decimal(w.text); break;
+            case Columna::Cargo: cargos = leer_importe(w.text); break;
+            case Columna::Abono: abonos = leer_importe(w.text); break;
+            case Columna::Saldo: saldo = leer_importe(w.text); break;
             default: break;
         }
     }
@@ -236,7 +224,7 @@ void Chequera::linea(const pdf::Line& linea) {
     if (texto.empty() || linea_de_cuenta(texto) || !cuenta) return;
     if (auto m = kClabe.search(texto); m && !actual().clabe) actual().clabe = m->str(1);
     if (auto m = kSaldoInicial.match_full(texto)) {
-        actual().saldo_anterior = to_decimal(m->str(1));
+        actual().saldo_anterior = leer_importe(m->str(1));
         return;
     }
     std::string up = unicode::upper(texto);
@@ -304,7 +292,7 @@ void fill_tarjeta_encabezado(Statement& st, Account& acc, const std::string& tex
     if (auto m = kNumeroTarjeta.search(texto)) acc.numero_cuenta = m->str(1);
     if (auto m = kClabe.search(texto)) acc.clabe = m->str(1);
     auto buscar = [&](const Regex& re) -> std::optional<Decimal> {
-        if (auto m = re.search(texto)) return to_decimal(m->str(1));
+        if (auto m = re.search(texto)) return leer_importe(m->str(1));
         return std::nullopt;
     };
     acc.saldo_anterior = buscar(kAdeudoAnterior);
@@ -328,7 +316,7 @@ std::optional<Transaction> parse_tc_line(const std::string& texto) {
     std::string desc;
     for (std::size_t i = saltar; i < antes.size(); ++i) desc += (desc.empty() ? "" : " ") + antes[i];
     t.descripcion = unicode::collapse_ws(desc);
-    auto monto = to_decimal(importe->str(2));
+    auto monto = leer_importe(importe->str(2));
     if (importe->str(1) == "+") t.cargo = monto;
     else t.abono = monto;
     return t;

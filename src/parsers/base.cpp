@@ -1,6 +1,7 @@
 // Parser registry and bank detection.
 #include "parsers/base.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -110,6 +111,45 @@ std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_
         if (!why.empty()) throw PdfError("El PDF parece dañado: " + why + ".");
     }
     return get_parser_for_text(text, banco);
+}
+
+std::optional<std::vector<double>> column_edges(const std::vector<pdf::Line>& lines, const std::vector<Rotulo>& en_linea,
+                                                const std::vector<Rotulo>& columnas) {
+    auto es = [](const std::string& texto, const Rotulo& rotulo) {
+        return std::find(rotulo.begin(), rotulo.end(), texto) != rotulo.end();
+    };
+    for (const auto& l : lines) {
+        const std::string up = unicode::upper(l.text());
+        const bool nombra_todo = std::all_of(en_linea.begin(), en_linea.end(), [&](const Rotulo& r) {
+            return std::any_of(r.begin(), r.end(), [&](std::string_view s) { return up.find(s) != std::string::npos; });
+        });
+        if (!nombra_todo) continue;
+        std::vector<std::optional<double>> bordes(columnas.size());
+        for (const auto& w : l.words) {
+            const std::string u = unicode::upper(w.text);
+            for (std::size_t k = 0; k < columnas.size(); ++k)
+                if (es(u, columnas[k])) bordes[k] = w.x1;
+        }
+        if (std::all_of(bordes.begin(), bordes.end(), [](const auto& b) { return b.has_value(); })) {
+            std::vector<double> out;
+            for (const auto& b : bordes) out.push_back(*b);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Decimal> leer_importe(std::string_view text) {
+    std::string s;
+    for (char c : text)
+        if (c != '$' && c != ',') s.push_back(c);
+    return Decimal::parse(unicode::trim(s));
+}
+
+Transaction movimiento_en(Date fecha) {
+    Transaction t;
+    t.fecha = fecha;
+    return t;
 }
 
 }  // namespace quelmora

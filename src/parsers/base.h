@@ -2,13 +2,19 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/decimal.h"
 #include "model/statement.h"
 
 namespace quelmora {
+
+namespace pdf {
+struct Line;
+}
 
 class BankParser {
 public:
@@ -58,5 +64,26 @@ std::unique_ptr<BankParser> get_parser_by_name(std::string_view banco);
 std::unique_ptr<BankParser> get_parser_for_text(std::string_view full_text, std::string_view banco = {});
 // The same, on the full text of a PDF (opening failures pass through).
 std::unique_ptr<BankParser> get_parser(const std::string& pdf_path, std::string_view banco = {});
+
+// ---- Mechanics shared by the issuers (their tables stay in their own files) ----
+
+// One heading of a table header in its spellings, as upper-case text
+// ({"OPERACIÓN", "OPERACION"}).
+using Rotulo = std::vector<std::string_view>;
+
+// The right edges (x1) of a movement table's amount columns, read from its
+// header line: the first line whose upper-cased text contains some spelling of
+// every heading of `en_linea` and has some spelling of every heading of
+// `columnas` as a word of its own. One edge per heading of `columnas`, in
+// their order; when a heading stands twice in the line, the last one counts.
+std::optional<std::vector<double>> column_edges(const std::vector<pdf::Line>& lines, const std::vector<Rotulo>& en_linea,
+                                                const std::vector<Rotulo>& columnas);
+
+// An amount as printed ("$1,234.50" -> 1234.50): "$" and thousands commas
+// removed, then read as a decimal; text that is not a number gives nothing.
+std::optional<Decimal> leer_importe(std::string_view text);
+
+// A movement of the given day, with nothing else filled in.
+Transaction movimiento_en(Date fecha);
 
 }  // namespace quelmora

@@ -200,23 +200,11 @@ struct Edges {
     double cargo, abono, saldo, liquidacion;
 };
 
-std::optional<Edges> column_edges(const std::vector<pdf::Line>& lines) {
-    for (const auto& l : lines) {
-        std::string up = unicode::upper(l.text());
-        if (!contains(up, "CARGOS") || !contains(up, "ABONOS") ||
-            !(contains(up, "OPERACIÓN") || contains(up, "OPERACION")))
-            continue;
-        std::optional<double> c, a, o, q;
-        for (const auto& w : l.words) {
-            std::string u = unicode::upper(w.text);
-            if (u == "CARGOS") c = w.x1;
-            else if (u == "ABONOS") a = w.x1;
-            else if (u == "OPERACIÓN" || u == "OPERACION") o = w.x1;
-            else if (u == "LIQUIDACIÓN" || u == "LIQUIDACION") q = w.x1;
-        }
-        if (c && a && o && q) return Edges{*c, *a, *o, *q};
-    }
-    return std::nullopt;
+std::optional<Edges> header_edges(const std::vector<pdf::Line>& lines) {
+    const Rotulo operacion{"OPERACIÓN", "OPERACION"}, liquidacion{"LIQUIDACIÓN", "LIQUIDACION"};
+    const auto e = column_edges(lines, {{"CARGOS"}, {"ABONOS"}, operacion}, {{"CARGOS"}, {"ABONOS"}, operacion, liquidacion});
+    if (!e) return std::nullopt;
+    return Edges{(*e)[0], (*e)[1], (*e)[2], (*e)[3]};
 }
 
 struct Hints {
@@ -288,7 +276,7 @@ void fill_movimientos(Account& acc, const Statement& st, const std::vector<pdf::
         h.year = int(today.year());
         h.month = 0;
     }
-    auto edges = column_edges(lines);
+    auto edges = header_edges(lines);
     if (!edges) return;
 
     std::vector<Anchor> anchors;

@@ -14,6 +14,7 @@
 #include "core/unicode.h"
 #include "parsers/hsbc_texto.h"
 #include "pdf/document.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -119,15 +120,8 @@ bool starts_with_any(std::string_view text, const std::string_view (&prefixes)[N
 }
 
 // "$" and "," removed, trimmed, read as an exact decimal.
-std::optional<Decimal> to_decimal(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != '$' && c != ',') s.push_back(c);
-    return Decimal::parse(unicode::trim(s));
-}
-
 std::optional<Decimal> importe_de(const Regex& patron, const std::string& texto) {
-    if (auto m = patron.search(texto)) return to_decimal(m->str(1));
+    if (auto m = patron.search(texto)) return leer_importe(m->str(1));
     return std::nullopt;
 }
 
@@ -248,7 +242,7 @@ void absorber(Transaction& mov, const std::vector<pdf::Word>& words, const Corte
         if (w.text == "$") continue;
         if (kPalabraImporte.match_full(w.text)) {
             auto& slot = w.cx() < cortes.primero ? mov.cargo : w.cx() < cortes.segundo ? mov.abono : mov.saldo;
-            if (!slot) slot = to_decimal(w.text);
+            if (!slot) slot = leer_importe(w.text);
         } else if (w.cx() >= kReferenciaMinCx && w.cx() <= kReferenciaMaxCx && kReferencia.match_full(w.text)) {
             mov.referencia = mov.referencia.value_or("") + w.text;
         } else {
@@ -380,7 +374,7 @@ bool fila_mensualidad(Account& acc, const std::string& t) {
     auto m = kFilaMensualidad.match_prefix(t);
     if (!m) return false;
     auto f = fecha_tc(*m, 1);
-    auto cuota = to_decimal(m->str(7));
+    auto cuota = leer_importe(m->str(7));
     if (!f || !cuota) return true;
     Transaction mov;
     mov.fecha = *f;
@@ -410,7 +404,7 @@ void fila_regular(Account& acc, const std::vector<std::string>& textos, std::siz
     if (mov.descripcion.empty()) mov.descripcion = descripcion_previa(textos, i);
     if (i + 1 < textos.size() && textos[i + 1].starts_with(kMonedaExtranjera))
         mov.descripcion = unicode::trim(mov.descripcion + " (" + textos[i + 1] + ")");
-    (m->str(8) == "+" ? mov.cargo : mov.abono) = to_decimal(m->str(9));
+    (m->str(8) == "+" ? mov.cargo : mov.abono) = leer_importe(m->str(9));
     acc.movimientos.push_back(std::move(mov));
 }
 

@@ -16,6 +16,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "parsers/base.h"
 #include "parsers/titular.h"
 #include "pdf/text_layer.h"
 
@@ -167,20 +168,10 @@ struct Columns {
 enum class Column { None, Cargos, Abonos, Saldo };
 
 std::optional<Columns> detect_columns(const std::vector<pdf::Line>& lines) {
-    for (const auto& l : lines) {
-        std::string up = unicode::upper(l.text());
-        if (!contains(up, "FECHA") || !contains(up, "CONCEPTO") || !contains(up, "CARGOS") || !contains(up, "ABONOS"))
-            continue;
-        std::optional<double> c, a, s;
-        for (const auto& w : l.words) {
-            std::string u = unicode::upper(w.text);
-            if (u == "CARGOS") c = w.x1;
-            else if (u == "ABONOS") a = w.x1;
-            else if (u == "SALDO") s = w.x1;
-        }
-        if (c && a && s) return Columns{*c, *a, *s};
-    }
-    return std::nullopt;
+    const auto e =
+        column_edges(lines, {{"FECHA"}, {"CONCEPTO"}, {"CARGOS"}, {"ABONOS"}}, {{"CARGOS"}, {"ABONOS"}, {"SALDO"}});
+    if (!e) return std::nullopt;
+    return Columns{(*e)[0], (*e)[1], (*e)[2]};
 }
 
 Column classify(const pdf::Word& w, const Columns& cols) {

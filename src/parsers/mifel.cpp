@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "parsers/titular.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -75,14 +76,6 @@ const Regex kImporteTarjeta(R"((?:\(([+-])\))?\$([0-9,]+\.[0-9]{2}))");
 const Regex kReferencia(R"([A-Z]{2,4}[0-9]+-[0-9]+)");
 
 // ---- Helpers ------------------------------------------------------------------
-
-// "$1,234.50" -> 1234.50; text that is not a number gives nothing.
-std::optional<Decimal> to_decimal(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != '$' && c != ',') s.push_back(c);
-    return Decimal::parse(unicode::trim(s));
-}
 
 // A day/month/year word that names a real day.
 std::optional<Date> parse_fecha(std::string_view word) {
@@ -204,7 +197,7 @@ std::optional<Transaction> parse_vista_line(const pdf::Line& l, const std::optio
     for (std::size_t i = 1; i < l.words.size(); ++i) {
         const auto& w = l.words[i];
         if (auto col = classify_amount(w, *c)) {
-            if (auto v = to_decimal(w.text)) set_column(t, *col, *v);
+            if (auto v = leer_importe(w.text)) set_column(t, *col, *v);
             continue;
         }
         if (i == 1 && kReferencia.match_full(w.text)) t.referencia = w.text;
@@ -227,17 +220,17 @@ bool linea_de_control(Account& acc, Recorrido& r, const pdf::Line& l, const std:
         return true;
     }
     if (auto m = kSaldoInicial.match_full(text); m && !acc.saldo_anterior) {
-        acc.saldo_anterior = to_decimal(m->str(1));
+        acc.saldo_anterior = leer_importe(m->str(1));
         return true;
     }
     if (auto m = kSumaRetirosDepositos.match_full(text)) {
-        acc.total_cargos = to_decimal(m->str(1));
-        acc.total_abonos = to_decimal(m->str(2));
+        acc.total_cargos = leer_importe(m->str(1));
+        acc.total_abonos = leer_importe(m->str(2));
         r.ultimo = false;
         return true;
     }
     if (auto m = kSaldoCorte.match_full(text)) {
-        acc.saldo_final = to_decimal(m->str(1));
+        acc.saldo_final = leer_importe(m->str(1));
         r.en_bloque = false;
         r.ultimo = false;
         return true;
@@ -307,7 +300,7 @@ std::optional<Transaction> parse_tarjeta_line(const pdf::Line& l) {
             continue;
         }
         con_importe = true;
-        auto v = to_decimal(m->str(2));
+        auto v = leer_importe(m->str(2));
         (m->str(1) == "-" ? t.abono : t.cargo) = v;
     }
     if (!con_importe) return std::nullopt;
@@ -350,9 +343,9 @@ void parse_tarjeta(Statement& st, const std::vector<pdf::Line>& lines, const std
     acc.moneda = moneda(text);
     acc.es_credito = true;
     acc.clabe = clabe(text);
-    if (auto m = kSaldoAnterior.search(text)) acc.saldo_anterior = to_decimal(m->str(1));
-    if (auto m = kSaldoFinalPeriodo.search(text)) acc.saldo_final = to_decimal(m->str(1));
-    if (auto m = kPagosDepositos.search(text)) acc.total_abonos = to_decimal(m->str(1));
+    if (auto m = kSaldoAnterior.search(text)) acc.saldo_anterior = leer_importe(m->str(1));
+    if (auto m = kSaldoFinalPeriodo.search(text)) acc.saldo_final = leer_importe(m->str(1));
+    if (auto m = kPagosDepositos.search(text)) acc.total_abonos = leer_importe(m->str(1));
     st.cuentas.push_back(std::move(acc));
     walk_tarjeta(st.cuentas.back(), lines);
 }

@@ -18,7 +18,7 @@
 #include "parsers/monex_reconoce.h"
 #include "parsers/monex_texto.h"
 #include "pdf/text_layer.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace quelmora {
 namespace {

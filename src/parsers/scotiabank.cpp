@@ -17,6 +17,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "parsers/base.h"
 #include "pdf/text_layer.h"
 
 namespace quelmora {
@@ -77,12 +78,6 @@ const Regex kReferencia(R"([\p{L}\d_/]+)");
 
 // ---- Helpers ------------------------------------------------------------------
 
-Transaction movimiento_en(Date fecha) {
-    Transaction t;
-    t.fecha = fecha;
-    return t;
-}
-
 int mes_de(std::string_view abreviatura) {
     std::string up = unicode::upper(abreviatura);
     for (std::size_t i = 0; i < MESES.size(); ++i)
@@ -90,16 +85,8 @@ int mes_de(std::string_view abreviatura) {
     return 0;
 }
 
-// "$1,234.50" -> 1234.50; text that is not a number gives nothing.
-std::optional<Decimal> to_decimal(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != '$' && c != ',') s.push_back(c);
-    return Decimal::parse(unicode::trim(s));
-}
-
 std::optional<Decimal> buscar(const Regex& patron, std::string_view texto) {
-    if (auto m = patron.search(texto)) return to_decimal(m->str(1));
+    if (auto m = patron.search(texto)) return leer_importe(m->str(1));
     return std::nullopt;
 }
 
@@ -232,7 +219,7 @@ void absorber(Transaction& mov, const pdf::Line& linea, std::size_t desde, const
                                         : c == Columna::Saldo  ? &mov.saldo
                                                                : nullptr;
         if (campo) {
-            if (!*campo) *campo = to_decimal(w.text);
+            if (!*campo) *campo = leer_importe(w.text);
             continue;  // a second amount for a filled field is dropped
         }
         if (w.x0 >= kZonaReferencia && !mov.referencia && kReferencia.match_full(w.text)) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/statement.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace quelmora {
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QUrl>
 #include <QtTest>
@@ -191,8 +192,11 @@ private slots:
         for (int c = 0; c < t->columnCount(); ++c) headings << t->horizontalHeaderItem(c)->text();
         QCOMPARE(headings, (QStringList{"Archivo", "Cliente", "Banco", "Cuenta", "Periodo",
                                         QString::fromUtf8("Destino en la bóveda"), "Estado"}));
-        QCOMPARE(t->columnWidth(0), 175);
-        QCOMPARE(t->columnWidth(5), 270);
+        // The given widths (955 px in all), scaled down when the table is narrower.
+        const int room = t->viewport()->width();
+        QCOMPARE(t->columnWidth(0), room >= 955 ? 175 : 175 * room / 955);
+        QCOMPARE(t->columnWidth(5), room >= 955 ? 270 : 270 * room / 955);
+        QVERIFY(!t->horizontalScrollBar()->isVisible());
 
         auto items = [&](const char* combo) {
             QStringList out;

@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -23,6 +28,7 @@
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/shell.h"
+#include "gui/widgets.h"
 #include "pdf/builder/pdf_builder.h"
 #include "gui/fake_dialogs.h"
 #include "support/conciliacion_escenario.h"
@@ -164,10 +170,11 @@ private slots:
             QWidget* w = app->ventana(c.key);
             QVERIFY(w);
             QCOMPARE(w->windowTitle(), c.title);
-            QCOMPARE(w->size(), c.size);
+            // The module's size, or more where the fonts need more room.
+            QVERIFY(w->width() >= c.size.width() && w->height() >= c.size.height());
             QCOMPARE(w->minimumSize(), QSize(700, 500));
             const QRect sg = w->screen()->geometry();
-            QCOMPARE(w->pos(), QPoint((sg.width() - c.size.width()) / 2, (sg.height() - c.size.height()) / 2));
+            QCOMPARE(w->pos(), QPoint((sg.width() - w->width()) / 2, (sg.height() - w->height()) / 2));
             QCOMPARE(app->status_label()->text(), QStringLiteral("Listo"));
 
             // A second open raises the same window, restored if minimised.
@@ -300,8 +307,8 @@ private slots:
                                  QString::fromUtf8("⚠ 1 PDF(s) escaneados NO convertidos (ver aviso)"),
                                  QString::fromUtf8("🔒 1 PDF(s) protegidos con contraseña NO convertidos — escríbela en "
                                                    "'Contraseña del PDF' y vuelve a convertir"),
-                                 QString::fromUtf8("Listo: 2/6 OK — 1 requieren revisión (ver hoja Resumen)"),
                                  QStringLiteral("Archivos guardados en: %1").arg(o),
+                                 QString::fromUtf8("Listo: 2/6 OK — 1 requieren revisión (ver hoja Resumen)"),
                              }));
         QVERIFY(log[7].endsWith(QStringLiteral(" movimientos)")));
         QVERIFY(fs::exists(out.root() / "Santander junio.xlsx"));
@@ -368,10 +375,149 @@ private slots:
         QCOMPARE(third, (QStringList{QString::fromUtf8("[1/1] ✔ Santander junio.pdf  (validación 100/100)"),
                                      QStringLiteral("CSV: 1 archivo(s) en %1").arg(o2),
                                      QStringLiteral("OFX: 1 archivo(s) en %1").arg(o2),
-                                     QStringLiteral("Listo: 1/1 OK"), QStringLiteral("Archivos guardados en: %1").arg(o2)}));
+                                     QStringLiteral("Archivos guardados en: %1").arg(o2), QStringLiteral("Listo: 1/1 OK")}));
         QVERIFY(fs::exists(other.root() / "Santander junio.csv"));
         QVERIFY(fs::exists(other.root() / "Santander junio.ofx"));
         QVERIFY(!fs::exists(other.root() / "Santander junio.xlsx"));
+    }
+
+    // The status names the output folder only after a run that wrote into it;
+    // the summary is the log's last line, the folder line just before it.
+    void statusNamesTheFolderOnlyWhenTheRunWrote() {
+        Lote lote;
+        TempDir out;
+        const QString o = QString::fromStdString(out.root().string());
+        QWidget* w = procesar();
+        find<QLineEdit>(w, "outDir")->setText(o);
+        find<QCheckBox>(w, "consolidated")->setChecked(false);
+        add_paths(w, {lote.alta});
+        convert_and_wait(w);
+        QStringList log = column(find<QTableWidget>(w, "logTable"));
+        QCOMPARE(log.mid(log.size() - 2),
+                 (QStringList{QStringLiteral("Archivos guardados en: %1").arg(o), QStringLiteral("Listo: 1/1 OK")}));
+        QCOMPARE(app->status_label()->text(), QString::fromUtf8("Listo — Archivos guardados en %1").arg(o));
+
+        // A second run that saves nothing.
+        QTest::mouseClick(find<QPushButton>(w, "clearFiles"), Qt::LeftButton);
+        add_paths(w, {lote.escaneado});
+        convert_and_wait(w);
+        log = column(find<QTableWidget>(w, "logTable"));
+        QCOMPARE(log.last(), QStringLiteral("Listo: 0/1 OK"));
+        QCOMPARE(app->status_label()->text(), QStringLiteral("Listo"));
+    }
+
+    // At the size a module window opens, every table shows all its rows with
+    // no horizontal scroll bar, and every label shows its whole text, with the
+    // fonts of this machine.
+    void modulesShowTheirRowsAtTheirOpeningSize() {
+        struct Tabla {
+            const char* name;
+            int rows;
+        };
+        struct Caso {
+            std::string key;
+            std::vector<Tabla> tablas;
+        };
+        for (const Caso& c : {Caso{"procesar", {{"fileTable", 7}, {"logTable", 8}}},
+                              Caso{"clasificar", {{"sourceTable", 5}, {"planTable", 10}}},
+                              Caso{"conciliar", {{"fileTable", 5}, {"logTable", 8}}}}) {
+            app->_abrir_modulo(c.key);
+            QWidget* w = app->ventana(c.key);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            for (const Tabla& t : c.tablas) {
+                auto* table = find<QTableWidget>(w, t.name);
+                table->setRowCount(t.rows + 3);
+                QApplication::processEvents();
+                const QString what = QStringLiteral("%1 %2: %3 fila(s) a la vista")
+                                         .arg(QString::fromStdString(c.key), t.name)
+                                         .arg(visible_rows(table));
+                QTRY_VERIFY2(visible_rows(table) >= t.rows, qPrintable(what));
+                QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(what));
+                table->setRowCount(0);
+            }
+            for (QLabel* l : w->findChildren<QLabel*>()) {
+                if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(QString::fromStdString(c.key) + ": " + l->text()));
+                QVERIFY2(l->mapTo(w, QPoint(l->width(), 0)).x() <= w->width(), qPrintable(l->text()));
+            }
+        }
+        // The hint of the conversion window in particular.
+        QWidget* w = procesar();
+        QLabel* hint = nullptr;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("(solo si vienen protegidos)")) hint = l;
+        QVERIFY(hint);
+        QVERIFY(hint->width() >= hint->sizeHint().width());
+    }
+
+    // The cards' texts wrap by words at the card's width: no line holds a lone
+    // short word.
+    void cardTextsWrapByWords() {
+        int descs = 0;
+        for (QLabel* l : root->findChildren<QLabel*>()) {
+            if (l->objectName() != QStringLiteral("cardDesc")) continue;
+            ++descs;
+            QVERIFY2(!l->text().contains(QLatin1Char('\n')), qPrintable(l->text()));
+            QTextLayout layout(l->text(), l->font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(l->width());
+                const QString text = l->text().mid(line.textStart(), line.textLength()).trimmed();
+                QVERIFY2(text.contains(QLatin1Char(' ')), qPrintable(l->text() + " / " + text));
+            }
+            layout.endLayout();
+        }
+        QCOMPARE(descs, int(MODULOS().size()));
+    }
+
+    // Qt's own texts are Spanish: the standard buttons of the boxes and the
+    // prompt, and the labels and buttons of the file chooser.
+    void qtOwnTextsAreSpanish() {
+        set_dialogs(nullptr);  // the real dialogs
+        QWidget* w = procesar();
+        struct Visto {
+            QStringList botones, etiquetas;
+            bool dialogo = false;
+        };
+        // Opens a dialog and reads it while it is shown, then closes it.
+        auto leer = [](const std::function<void()>& abrir) {
+            Visto visto;
+            QTimer timer;
+            timer.setInterval(50);
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!d) return;
+                timer.stop();
+                visto.dialogo = true;
+                for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                    if (qobject_cast<QDialogButtonBox*>(b->parentWidget())) visto.botones << b->text();
+                for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                    if (auto* l = d->findChild<QLabel*>(QString::fromLatin1(name))) visto.etiquetas << l->text();
+                d->done(QDialog::Rejected);
+            });
+            timer.start();
+            abrir();
+            timer.stop();
+            visto.botones.sort();
+            return visto;
+        };
+        Visto v = leer([&] { dialogs().preguntar(w, QStringLiteral("Quelmora"), QString::fromUtf8("¿Continuar?")); });
+        QVERIFY(v.dialogo);
+        QCOMPARE(v.botones, (QStringList{QStringLiteral("No"), QString::fromUtf8("Sí")}));
+        v = leer([&] { dialogs().mensaje(w, BoxKind::Informacion, QStringLiteral("Quelmora"), QStringLiteral("Hecho.")); });
+        QCOMPARE(v.botones, QStringList{QStringLiteral("Aceptar")});
+        v = leer([&] { dialogs().pedir_texto(w, QStringLiteral("Cliente de la cuenta"), QStringLiteral("Nombre:"), {}); });
+        QCOMPARE(v.botones, (QStringList{QStringLiteral("Aceptar"), QStringLiteral("Cancelar")}));
+        v = leer([&] { dialogs().abrir_archivos(w, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)")); });
+        QVERIFY(v.dialogo);
+        QCOMPARE(v.etiquetas, (QStringList{QStringLiteral("Ver en:"), QStringLiteral("&Nombre de fichero:"),
+                                           QStringLiteral("Ficheros de tipo:")}));
+        QCOMPARE(v.botones, (QStringList{QStringLiteral("&Abrir"), QStringLiteral("Cancelar")}));
+        v = leer([&] { dialogs().elegir_carpeta(w, QStringLiteral("Carpeta de salida"), QDir::homePath()); });
+        QVERIFY(v.dialogo);
+        QCOMPARE(v.etiquetas.value(0), QStringLiteral("Ver en:"));
+        QVERIFY2(!v.botones.contains(QStringLiteral("&Choose")) && !v.botones.contains(QStringLiteral("Cancel")),
+                 qPrintable(v.botones.join(", ")));
     }
 
     void onlyScannedAndOnlyConsolidated() {
@@ -438,7 +584,8 @@ private slots:
         log = column(find<QTableWidget>(w, "logTable"));
         QVERIFY(log.contains(QStringLiteral("Excel individuales: 1 archivo(s) en %1").arg(o)));
         QVERIFY(!log.filter(QStringLiteral("  ERROR exportando el consolidado %1/CONSOLIDADO.xlsx: ").arg(o)).isEmpty());
-        QCOMPARE(log.last(), QStringLiteral("Archivos guardados en: %1").arg(o));
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{QStringLiteral("Archivos guardados en: %1").arg(o),
+                                                        QStringLiteral("Listo: 1/1 OK")}));
         QCOMPARE(fake.boxes.size(), 2);
         QCOMPARE(fake.boxes[1].kind, BoxKind::Error);
         QVERIFY(fake.boxes[1].texto.startsWith(QStringLiteral("No se pudo escribir el consolidado:\n%1/CONSOLIDADO.xlsx\n\n").arg(o)));
@@ -458,8 +605,8 @@ private slots:
         a.join();
         b.join();
         QCOMPARE(finished.load(), 2);
-        QCOMPARE(QString::fromStdString(logs1[logs1.size() - 2]), QStringLiteral("Listo: 2/2 OK — 1 requieren revisión (ver hoja Resumen)"));
-        QCOMPARE(QString::fromStdString(logs2[logs2.size() - 2]), QStringLiteral("Listo: 2/2 OK — 1 requieren revisión (ver hoja Resumen)"));
+        QCOMPARE(QString::fromStdString(logs1.back()), QStringLiteral("Listo: 2/2 OK — 1 requieren revisión (ver hoja Resumen)"));
+        QCOMPARE(QString::fromStdString(logs2.back()), QStringLiteral("Listo: 2/2 OK — 1 requieren revisión (ver hoja Resumen)"));
         // Whatever the interleaving, the folder holds whole workbooks only.
         int files = 0;
         for (const auto& e : fs::directory_iterator(out.root())) {

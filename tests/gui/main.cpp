@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QAbstractButton>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "gui/fake_dialogs.h"
 #include "gui/look.h"
 #include "gui/shell.h"
+#include "gui/widgets.h"
 #include "pdf/builder/pdf_builder.h"
 #include "pipeline/worker.h"
 #include "support/fault_worker.h"
@@ -161,7 +167,53 @@ int screenshots(const std::string& dir) {
     QWidget* proc = app.ventana("procesar");
     check(QTest::qWaitForWindowExposed(proc), "ventana de conversión visible");
     QImage pimg = shoot(proc, dir + "/procesar.png");
-    check(pimg.size() == QSize(820, 680), "ventana de conversión 820×680");
+    check(pimg.width() >= 820 && pimg.height() >= 680,
+          "ventana de conversión de 820×680 o más (" + std::to_string(pimg.width()) + "×" +
+              std::to_string(pimg.height()) + ")");
+    check(visible_rows(proc->findChild<QTableWidget*>(QStringLiteral("fileTable"))) >= 7, "7 filas de archivos a la vista");
+    check(visible_rows(proc->findChild<QTableWidget*>(QStringLiteral("logTable"))) >= 8, "8 líneas de registro a la vista");
+    for (QLabel* l : proc->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("(solo si vienen protegidos)"))
+            check(l->width() >= l->sizeHint().width() && rect_in(l, proc).right() < pimg.width(),
+                  "«(solo si vienen protegidos)» entero");
+
+    // Qt's own texts in Spanish: a question box and the file chooser.
+    {
+        set_dialogs(nullptr);
+        QStringList botones;
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            timer.stop();
+            shoot(box, dir + "/pregunta.png");
+            for (QAbstractButton* b : box->buttons()) botones << b->text();
+            box->done(QMessageBox::No);
+        });
+        timer.start();
+        dialogs().preguntar(proc, QString::fromUtf8("Quelmora — Clasificar"), QString::fromUtf8("¿Continuar?"));
+        botones.sort();
+        check(botones == QStringList({QStringLiteral("No"), QString::fromUtf8("Sí")}), "pregunta con «Sí» y «No»");
+
+        QStringList etiquetas;
+        QObject::disconnect(&timer, nullptr, nullptr, nullptr);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            timer.stop();
+            shoot(chooser, dir + "/selector.png");
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                if (auto* l = chooser->findChild<QLabel*>(QString::fromLatin1(name))) etiquetas << l->text();
+            static_cast<QDialog*>(chooser)->done(QDialog::Rejected);
+        });
+        timer.start();
+        dialogs().abrir_archivos(proc, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+        check(etiquetas == QStringList({QStringLiteral("Ver en:"), QStringLiteral("&Nombre de fichero:"),
+                                        QStringLiteral("Ficheros de tipo:")}),
+              "selector de archivos en español (" + etiquetas.join(QStringLiteral(" | ")).toStdString() + ")");
+        set_dialogs(&fake);
+    }
     auto* convert = proc->findChild<QPushButton*>(QStringLiteral("convert"));
     QRect cb = rect_in(convert, proc);
     check(near(pimg.pixelColor(cb.left() + 3, cb.center().y()), C_TEAL), "botón primario C_TEAL");
@@ -177,7 +229,13 @@ int screenshots(const std::string& dir) {
     QWidget* clas = app.ventana("clasificar");
     check(QTest::qWaitForWindowExposed(clas), "ventana de clasificación visible");
     QImage cimg = shoot(clas, dir + "/clasificar.png");
-    check(cimg.size() == QSize(980, 740), "ventana de clasificación 980×740");
+    check(cimg.width() >= 980 && cimg.height() >= 740,
+          "ventana de clasificación de 980×740 o más (" + std::to_string(cimg.width()) + "×" +
+              std::to_string(cimg.height()) + ")");
+    check(visible_rows(clas->findChild<QTableWidget*>(QStringLiteral("sourceTable"))) >= 5, "5 filas de origen a la vista");
+    check(visible_rows(clas->findChild<QTableWidget*>(QStringLiteral("planTable"))) >= 10, "10 filas del plan a la vista");
+    check(!clas->findChild<QTableWidget*>(QStringLiteral("planTable"))->horizontalScrollBar()->isVisible(),
+          "plan sin barra de desplazamiento horizontal");
     check(near(cimg.pixelColor(4, 4), C_BG), "fondo de la ventana de clasificación C_BG");
     {
         auto* classify = clas->findChild<QPushButton*>(QStringLiteral("classify"));
@@ -279,10 +337,14 @@ int main(int argc, char** argv) {
     if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker(counted_conversion);
     if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0) {
         QApplication app(argc, argv);
+        install_qt_spanish(app);
         return screenshots(argv[2]);
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, on a screen of 1280×1024 (the platform's default is 800×600).
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json", 1);
     QApplication app(argc, argv);
+    install_qt_spanish(app);
     // QUELMORA_GUI_ONLY=shell, =clasificar or =actualizaciones runs one test class.
     const char* only = std::getenv("QUELMORA_GUI_ONLY");
     const bool all = !only || !*only;

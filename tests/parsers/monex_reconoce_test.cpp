@@ -15,7 +15,7 @@
 #include "parsers/monex_texto.h"
 #include "pdf/temp_folder.h"
 #include "pipeline/serialize.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 #include <sstream>
 #include "support/monex_statement.h"
 #include "support/typefaces.h"

@@ -14,7 +14,7 @@
 #include "core/unicode.h"
 #include "parsers/base.h"
 #include "pdf/temp_folder.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 #include "support/monex_statement.h"
 #include "support/typefaces.h"
 #include "support/values.h"

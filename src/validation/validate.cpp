@@ -1,5 +1,5 @@
 // Checks every account against the bank's printed figures and scores the statement.
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 #include <algorithm>
 #include <optional>

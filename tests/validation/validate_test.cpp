@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/dates.h"
-#include "pipeline/validate.h"
+#include "validation/validate.h"
 
 namespace quelmora {
 namespace {
