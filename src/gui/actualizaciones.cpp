@@ -124,14 +124,15 @@ void run_startup_update_steps(QWidget* root) {
 QWidget* open_update_window(QWidget* owner, const update::UpdateManifest& manifest, bool can_auto) {
     const bool forced = update::server_requests_forced_reinstall(manifest);
     const update::UpdateWindowText text = update::update_window_text(manifest, forced, can_auto);
-    // A window of the main window's own: kept above it, and blocking it while open.
+    // A window of the main window's own, kept above it; it takes the input of the
+    // whole application while open.
     auto* win = new QWidget(owner, Qt::Dialog);
     win->setAttribute(Qt::WA_DeleteOnClose);
     win->setObjectName(QStringLiteral("updateWindow"));
     win->setAttribute(Qt::WA_StyledBackground, true);
     win->setStyleSheet(QStringLiteral("QWidget#updateWindow { background: %1; }").arg(C_CARD));
     win->setWindowTitle(qs(text.title));
-    win->setWindowModality(Qt::WindowModal);
+    win->setWindowModality(Qt::ApplicationModal);
     win->setMinimumSize(460, 220);
     auto* v = new QVBoxLayout(win);
     v->setContentsMargins(PAD_X, PAD_Y, PAD_X, PAD_Y);

@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(w->minimumSize(), QSize(460, 220));
         // The main window's own, blocking it while open.
         QCOMPARE(w->parentWidget(), root);
-        QCOMPARE(w->windowModality(), Qt::WindowModal);
+        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
         QVERIFY(w->isModal());
         // It opens with its text wrapped at 520 px, not at its narrowest.
         QTRY_COMPARE(w->findChild<QLabel*>("updateBody")->width(), 520);
