@@ -598,21 +598,22 @@ private:
         const Poster<ClasificarModulo> post(this);
         run_in_background([post, entries = plan_, base, mover, gen]() mutable {
             vault::Resumen resumen;
+            vault::EstadoBitacora bitacora;
             try {
-                resumen = vault::apply_plan(entries, base, mover);
+                resumen = vault::apply_plan(entries, base, mover, {}, true, &bitacora);
             } catch (const std::exception& e) {
                 // apply_plan reports per entry; anything else leaves the plan unchanged.
                 resumen = {{"clasificados", 0}, {"duplicados", 0}, {"sin_clasificar", 0}, {"errores", entries.size()}};
             }
             auto shared = std::make_shared<std::vector<PlanEntry>>(std::move(entries));
-            post([shared, resumen, base, gen](ClasificarModulo& m) {
-                m.clasificacion_terminada(std::move(*shared), resumen, base, gen);
+            post([shared, resumen, bitacora, base, gen](ClasificarModulo& m) {
+                m.clasificacion_terminada(std::move(*shared), resumen, bitacora, base, gen);
             });
         });
     }
 
-    void clasificacion_terminada(std::vector<PlanEntry> entries, const vault::Resumen& r, const fs::path& base,
-                                 int gen) {
+    void clasificacion_terminada(std::vector<PlanEntry> entries, const vault::Resumen& r,
+                                 const vault::EstadoBitacora& bitacora, const fs::path& base, int gen) {
         // The run's outcome replaces the plan it was given; a plan rebuilt
         // meanwhile is painted as it is.
         if (gen == plan_gen_) plan_ = std::move(entries);
@@ -630,13 +631,21 @@ private:
                                             "  • %2 clasificado(s)\n"
                                             "  • %3 en '_SIN CLASIFICAR' (escaneados o banco no reconocido)\n"
                                             "  • %4 omitido(s) por estar ya en la bóveda\n"
-                                            "  • %5 con error\n\n"
-                                            "Se registró el detalle en _bitacora.csv.")
+                                            "  • %5 con error%6")
                               .arg(vq(base))
                               .arg(count("clasificados"))
                               .arg(count("sin_clasificar"))
                               .arg(count("duplicados"))
-                              .arg(count("errores")));
+                              .arg(count("errores"))
+                              .arg(nota_de_bitacora(bitacora)));
+    }
+
+    // The log's line of the closing box: only rows actually written are announced.
+    static QString nota_de_bitacora(const vault::EstadoBitacora& b) {
+        if (!b.error.empty())
+            return QString::fromUtf8("\n\nNo se pudo registrar el detalle en _bitacora.csv: %1").arg(qs(b.error));
+        if (b.filas > 0) return QString::fromUtf8("\n\nSe registró el detalle en _bitacora.csv.");
+        return {};
     }
 
 
