@@ -432,6 +432,10 @@ public:
     explicit Terminal(const std::vector<std::string>& args) {
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            // A terminal's session starts with the keyboard's signals at their
+            // defaults, even when this test runs as a background job that ignores them.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(QUELMORA_BINARY));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
