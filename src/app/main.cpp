@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "pipeline/worker.h"
+#include "platform/console.h"
 
 #ifdef QUELMORA_HAS_GUI
 #include "gui/app.h"
@@ -12,7 +13,10 @@
 int main(int argc, char** argv) {
     quelmora::forbid_core_dumps();  // the program holds PDF passwords
     if (quelmora::is_worker_start(argc, argv)) return quelmora::run_worker();
-    if (argc > 1) return quelmora::cli::main(std::vector<std::string>(argv + 1, argv + argc));
+    if (argc > 1) {
+        quelmora::platform::prepare_console();
+        return quelmora::cli::main(quelmora::platform::arguments(argc, argv));
+    }
 #ifdef QUELMORA_HAS_GUI
     return quelmora::gui::main(argc, argv);
 #else

@@ -1,8 +1,6 @@
 // CSV and OFX writers.
 #include "export/exports.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +16,7 @@
 #include "core/unicode.h"
 #include "export/workbook_common.h"
 #include "export/xlsx_writer.h"
+#include "platform/digest.h"
 
 namespace quelmora {
 namespace {
@@ -158,16 +157,11 @@ Decimal trnamt(const Transaction& t) { return t.abono.value_or(Decimal()) - t.ca
 std::string amount_text(const Decimal& d) { return d.rescaled(std::max(d.scale(), 2)).to_string(); }
 
 std::string sha256_hex(const std::string& data) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), md, &n) != 1)
+    try {
+        return platform::hex(platform::sha256(data));
+    } catch (const std::runtime_error&) {
         throw ExportError("No se pudo calcular el identificador de un movimiento (SHA-256)");
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) out += {digits[md[i] >> 4], digits[md[i] & 15]};
-    return out;
+    }
 }
 
 std::size_t account_index(const Statement& st, const Account& a) {

@@ -2,13 +2,13 @@
 // tables by charstring hash, and the character rewrite.
 #include "parsers/monex_texto.h"
 
-#include <openssl/evp.h>
 #include <utf8proc.h>
 
 #include <algorithm>
 
 #include "core/unicode.h"
 #include "pdf/cff.h"
+#include "platform/digest.h"
 
 namespace quelmora::monex {
 namespace {
@@ -72,16 +72,8 @@ std::vector<pdf::EmbeddedFont> _cff_de_fuentes(pdf::Document& doc, int page_numb
 }
 
 std::string hash_glifo(std::string_view charstring) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(charstring.data(), charstring.size(), digest, &len, EVP_sha1(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
+    // The first 8 bytes of the SHA-1, as the reference table keeps them.
+    return platform::hex(platform::sha1(charstring).data(), 8);
 }
 
 std::vector<std::string> hashes_de_programa(std::string_view program) {

@@ -2,15 +2,6 @@
 // and collect_pdfs.
 #include "pipeline/batch.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,8 +19,9 @@
 #include "pipeline/ipc.h"
 #include "pipeline/serialize.h"
 #include "pipeline/worker.h"
-
-extern char** environ;
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "vault/files.h"
 
 namespace quelmora {
 namespace {
@@ -38,19 +30,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
+    std::unique_ptr<platform::Child> process;
     std::optional<std::size_t> task;  // index of the path in progress
     Clock::time_point started;
     std::string buffer;
     bool out_of_memory = false;  // said so while on its current file
 };
-
-std::string self_executable() {
-    std::error_code ec;
-    auto p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
 
 std::string random_token() {
     std::random_device rd;
@@ -68,32 +53,19 @@ ProcessedFile failure(const std::string& path, std::string message) {
 }
 
 // What is known of a worker's end: how it ended and, when its memory ran
-// out (it said so, or its peak reached half its limit), that too.
-std::string death_cause(int status, bool out_of_memory, std::size_t limit_mib) {
-    std::string how;
-    if (WIFSIGNALED(status)) {
-        int sig = WTERMSIG(status);
-        how = std::string("señal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
-    } else if (WIFEXITED(status)) {
-        how = "código de salida " + std::to_string(WEXITSTATUS(status));
-    } else {
-        how = "causa desconocida";
-    }
-    if (out_of_memory) how += ", tras agotar su límite de memoria de " + std::to_string(limit_mib) + " MiB";
+// out (it said so, or the system saw it reach its limit), that too.
+std::string death_cause(const platform::ChildEnding& ending, bool out_of_memory, std::size_t limit_mib) {
+    std::string how = ending.how.empty() ? "causa desconocida" : ending.how;
+    if (out_of_memory || ending.memory_limit_reached)
+        how += ", tras agotar su límite de memoria de " + std::to_string(limit_mib) + " MiB";
     return how;
 }
-
-// How a worker ended: its wait status and its peak resident memory in KiB.
-struct Ending {
-    int status = 0;
-    long peak_kib = 0;
-};
 
 class Pool {
 public:
     Pool(const std::vector<std::string>& paths, const BatchOptions& opt, int size, const ResultSink& sink)
         : paths_(paths), opt_(opt), size_(size), sink_(sink) {
-        exe_ = opt.worker_executable.empty() ? self_executable() : opt.worker_executable;
+        exe_ = opt.worker_executable.empty() ? platform::own_executable() : vault::to_path(opt.worker_executable);
         token_ = random_token();
         for (std::size_t i = 0; i < paths.size(); ++i) pending_.push_back(i);
     }
@@ -127,54 +99,25 @@ public:
 
 private:
     bool spawn(Worker& w) {
-        if (exe_.empty()) return false;
-        int sv[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, sv[1], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&fa, sv[1], STDOUT_FILENO);
-        if (!std::getenv("QUELMORA_WORKER_STDERR"))
-            posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        std::vector<std::string> env_store;
-        for (char** e = environ; e && *e; ++e) {
-            std::string_view kv(*e);
-            if (kv.starts_with(std::string(WORKER_ENV) + "=") || kv.starts_with("QUELMORA_WORKER_MEMORY_MIB=") ||
-                kv.starts_with(std::string(WORKER_PARENT_ENV) + "="))
-                continue;
-            env_store.emplace_back(kv);
-        }
-        env_store.push_back(std::string(WORKER_ENV) + "=" + token_);
-        env_store.push_back(std::string(WORKER_PARENT_ENV) + "=" + std::to_string(::getpid()));
+        platform::ChildSpec spec;
+        spec.executable = exe_;
+        spec.arguments = {std::string(WORKER_FLAG), token_};
+        spec.keep_error_output = platform::environment_variable("QUELMORA_WORKER_STDERR").has_value();
+        spec.memory_limit_mib = opt_.memory_limit_mib;
+        spec.environment = {{WORKER_ENV, token_}, {WORKER_PARENT_ENV, std::to_string(platform::process_id())}};
         if (opt_.memory_limit_mib > 0)
-            env_store.push_back("QUELMORA_WORKER_MEMORY_MIB=" + std::to_string(opt_.memory_limit_mib));
+            spec.environment.emplace_back("QUELMORA_WORKER_MEMORY_MIB", std::to_string(opt_.memory_limit_mib));
         if (QUELMORA_ADDRESS_SANITIZER && opt_.memory_limit_mib > 0) {
             // No address-space limit fits AddressSanitizer's shadow memory: the
             // worker's sanitizer ends it at the same resident size instead.
             const std::string limit = "hard_rss_limit_mb=" + std::to_string(opt_.memory_limit_mib);
-            auto asan = std::find_if(env_store.begin(), env_store.end(),
-                                     [](const std::string& kv) { return kv.starts_with("ASAN_OPTIONS="); });
-            if (asan == env_store.end()) env_store.push_back("ASAN_OPTIONS=" + limit);
-            else *asan += ":" + limit;
+            auto asan = platform::environment_variable("ASAN_OPTIONS");
+            spec.environment.emplace_back("ASAN_OPTIONS", asan ? *asan + ":" + limit : limit);
         }
-        std::vector<char*> envp;
-        for (auto& s : env_store) envp.push_back(s.data());
-        envp.push_back(nullptr);
-
-        std::string flag(WORKER_FLAG);
-        std::vector<char*> argv{exe_.data(), flag.data(), token_.data(), nullptr};
-        pid_t pid;
-        int rc = posix_spawn(&pid, exe_.c_str(), &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(sv[1]);
-        if (rc != 0) {
-            ::close(sv[0]);
-            return false;
-        }
+        auto child = platform::Child::start(spec);
+        if (!child) return false;
         w = Worker{};
-        w.pid = pid;
-        w.fd = sv[0];
+        w.process = std::move(child);
         return true;
     }
 
@@ -186,7 +129,7 @@ private:
             w.task = i;
             w.started = Clock::now();
             w.out_of_memory = false;
-            const bool sent = ipc::write_message(w.fd, task);
+            const bool sent = w.process->send(ipc::frame(task));
             wipe(task);
             if (!sent) {
                 lost(w, "no se pudo enviar el archivo al proceso de conversión");
@@ -211,35 +154,10 @@ private:
     }
 
     void stop(Worker& w, bool force) {
-        if (w.fd >= 0) ::close(w.fd);
-        w.fd = -1;
-        if (w.pid > 0) {
-            if (force) ::kill(w.pid, SIGKILL);
-            reap(w.pid, force);
-        }
-        w.pid = -1;
+        if (w.process) w.process->finish(force);
+        w.process.reset();
         w.task.reset();
         w.buffer.clear();
-    }
-
-    Ending reap(pid_t pid, bool forced) {
-        Ending e;
-        struct rusage usage {};
-        // A worker whose input closed exits at once; give it a moment, then insist.
-        for (int i = 0; i < 200; ++i) {
-            pid_t r = ::wait4(pid, &e.status, WNOHANG, &usage);
-            if (r == pid) {
-                e.peak_kib = usage.ru_maxrss;
-                return e;
-            }
-            if (r < 0 && errno != EINTR) return e;
-            std::this_thread::sleep_for(std::chrono::milliseconds(forced ? 1 : 10));
-        }
-        ::kill(pid, SIGKILL);
-        while (::wait4(pid, &e.status, 0, &usage) < 0 && errno == EINTR) {
-        }
-        e.peak_kib = usage.ru_maxrss;
-        return e;
     }
 
     // Handles the complete messages in the worker's buffer. An answer that is
@@ -289,31 +207,21 @@ private:
             left = std::max<long>(left, 0) + 1;
             timeout_ms = timeout_ms < 0 ? left : std::min(timeout_ms, long(left));
         }
-        std::vector<pollfd> fds;
-        for (auto& w : workers_) fds.push_back({w.fd, POLLIN, 0});
-        int n = ::poll(fds.data(), fds.size(), int(std::min<long>(timeout_ms, 60'000)));
-        if (n < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + describe_system_error(errno));
-
-        for (std::size_t k = 0; k < workers_.size(); ++k) {
-            Worker& w = workers_[k];
-            if (w.fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[65536];
-            ssize_t r = ::read(w.fd, buf, sizeof buf);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                Ending ending;
-                ::close(w.fd);
-                w.fd = -1;
-                if (w.pid > 0) ending = reap(w.pid, false);
-                w.pid = -1;
-                bool memory = w.out_of_memory ||
-                              (opt_.memory_limit_mib > 0 && std::size_t(ending.peak_kib) >= opt_.memory_limit_mib * 512);
+        std::vector<platform::Child*> children;
+        for (auto& w : workers_) children.push_back(w.process.get());
+        const auto wait = timeout_ms < 0 ? std::chrono::milliseconds(60'000) : std::chrono::milliseconds(timeout_ms);
+        for (auto& out : platform::wait_for_output(children, std::min(wait, std::chrono::milliseconds(60'000)))) {
+            Worker& w = workers_[out.index];
+            if (!w.process || w.process.get() != children[out.index]) continue;  // replaced meanwhile
+            if (out.ended) {
+                platform::ChildEnding ending = w.process->finish(/*forced=*/false);
+                w.process.reset();
                 lost(w, "El proceso que convertía este archivo terminó de forma inesperada (" +
-                            death_cause(ending.status, memory, opt_.memory_limit_mib) +
+                            death_cause(ending, w.out_of_memory, opt_.memory_limit_mib) +
                             "). El archivo puede estar dañado.");
                 continue;
             }
-            w.buffer.append(buf, std::size_t(r));
+            w.buffer.append(out.bytes);
             take_answers(w);
         }
 
@@ -324,14 +232,15 @@ private:
                             " s y se canceló. El archivo puede estar dañado.");
         }
         // Workers that could not be replaced leave the pool.
-        std::erase_if(workers_, [](const Worker& w) { return w.pid < 0; });
+        std::erase_if(workers_, [](const Worker& w) { return !w.process; });
     }
 
     const std::vector<std::string>& paths_;
     const BatchOptions& opt_;
     int size_;
     const ResultSink& sink_;
-    std::string exe_, token_;
+    fs::path exe_;
+    std::string token_;
     std::deque<std::size_t> pending_;
     std::vector<Worker> workers_;
     std::size_t done_ = 0;
@@ -371,31 +280,27 @@ std::vector<ProcessedFile> process_batch(const std::vector<std::string>& paths, 
 
 std::vector<std::string> collect_pdfs(const std::string& root) {
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) return {};
+    const fs::path top = vault::to_path(root);
+    if (!fs::is_directory(top, ec)) return {};
     std::vector<fs::path> entries;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         // Only files: a folder whose name ends in ".pdf" is not a statement.
         if (!it->is_directory(ec)) entries.push_back(it->path());
     }
-    auto key = [](const fs::path& p) {
+    const bool fold = platform::names_ignore_case();
+    auto key = [fold](const fs::path& p) {
         std::vector<std::string> parts;
-        for (const auto& c : p) {
-#ifdef _WIN32
-            parts.push_back(unicode::lower(c.string()));
-#else
-            parts.push_back(c.string());
-#endif
-        }
+        for (const auto& c : p) parts.push_back(fold ? unicode::lower(vault::path_text(c)) : vault::path_text(c));
         return parts;
     };
     std::stable_sort(entries.begin(), entries.end(), [&](const fs::path& a, const fs::path& b) { return key(a) < key(b); });
     std::vector<std::string> out;
     std::set<std::string> seen;
     for (const auto& p : entries) {
-        if (unicode::lower(p.extension().string()) != ".pdf") continue;
+        if (unicode::lower(vault::path_text(p.extension())) != ".pdf") continue;
         if (!seen.insert(clave_de_ruta(p)).second) continue;
-        out.push_back(p.string());
+        out.push_back(vault::path_text(p));
     }
     return out;
 }

@@ -1,10 +1,6 @@
-// Length-prefixed messages over sockets and pipes.
+// Length-prefixed messages between processes.
 #include "pipeline/ipc.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 
 #include "core/secret.h"
@@ -13,31 +9,6 @@ namespace quelmora::ipc {
 namespace {
 
 constexpr std::uint32_t kMaxMessage = 1u << 30;
-
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
-
-bool read_all(int fd, char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= std::size_t(r);
-    }
-    return true;
-}
 
 std::uint32_t decode_length(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -55,20 +26,20 @@ std::string frame(std::string_view payload) {
     return out;
 }
 
-bool write_message(int fd, std::string_view payload) {
+bool write_message(const WriteAll& write, std::string_view payload) {
     std::string f = frame(payload);
-    bool ok = write_all(fd, f.data(), f.size());
+    bool ok = write(f.data(), f.size());
     wipe(f);  // a task carries the PDF's password
     return ok;
 }
 
-std::optional<std::string> read_message(int fd) {
+std::optional<std::string> read_message(const ReadExact& read) {
     char head[4];
-    if (!read_all(fd, head, 4)) return std::nullopt;
+    if (!read(head, 4)) return std::nullopt;
     std::uint32_t n = decode_length(head);
     if (n > kMaxMessage) return std::nullopt;
     std::string body(n, '\0');
-    if (!read_all(fd, body.data(), n)) return std::nullopt;
+    if (!read(body.data(), n)) return std::nullopt;
     return body;
 }
 

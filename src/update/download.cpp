@@ -2,13 +2,7 @@
 #include "update/download.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +12,8 @@
 
 #include "core/paths.h"
 #include "core/unicode.h"
+#include "platform/digest.h"
+#include "platform/environment.h"
 #include "update/digest.h"
 #include "update/http.h"
 #include "vault/files.h"
@@ -39,7 +35,9 @@ static_assert(STALE_AGE > DOWNLOAD_TIMEOUT);
 
 std::string random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes)) != 1) {
+    try {
+        platform::random_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes);
+    } catch (const std::runtime_error&) {
         for (auto& c : raw) c = char(std::rand());
     }
     static constexpr char digits[] = "0123456789abcdef";
@@ -110,27 +108,10 @@ DownloadOutcome failed(DownloadFailure why, std::string detail) {
     return DownloadOutcome{false, {}, std::move(detail), why};
 }
 
-void name_this_thread() {
-#if defined(_WIN32)
-    ::SetThreadDescription(::GetCurrentThread(), L"quelmora-updater-dl");
-#elif defined(__linux__)
-    ::pthread_setname_np(::pthread_self(), "quelmora-update");  // Linux allows 15 characters
-#endif
-}
 
 }  // namespace
 
-fs::path downloads_folder() {
-    fs::path home;
-    if (const char* profile = std::getenv("USERPROFILE"); profile && *profile)
-        home = vault::to_path(profile);
-    else
-        home = home_folder();
-    std::error_code ec;
-    fs::path downloads = home / "Downloads";
-    if (fs::is_directory(downloads, ec)) return downloads;
-    return home;
-}
+fs::path downloads_folder() { return platform::downloads_folder(); }
 
 std::string clean_file_name(std::string_view name) {
     std::u32string out;
@@ -168,11 +149,7 @@ std::string installer_file_name(std::string_view version) {
 }
 
 FileManagerCommand select_in_file_manager_command(const fs::path& file) {
-    fs::path root;
-    if (const char* v = std::getenv("SystemRoot"); v && *v)
-        root = vault::to_path(v);
-    else
-        root = fs::path("C:\\Windows");
+    const fs::path root = platform::system_folder();
     fs::path shown = fs::path(file).make_preferred();
     FileManagerCommand c;
     c.program = root / "explorer.exe";
@@ -278,7 +255,7 @@ bool start_installer_download(const UpdateManifest& manifest, const UpdateSettin
     request.progress = std::move(progress);
     try {
         std::thread([request = std::move(request), done = std::move(done)] {
-            name_this_thread();
+            platform::name_this_thread("quelmora-updater-dl");
             DownloadOutcome outcome = download_file(request);
             try {
                 if (done) done(outcome);

@@ -1,7 +1,6 @@
 // The update's files in the data folder.
 #include "update/records.h"
 
-#include <openssl/rand.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,6 +10,7 @@
 
 #include "core/paths.h"
 #include "core/unicode.h"
+#include "platform/digest.h"
 #include "update/check.h"
 #include "update/settings.h"
 #include "vault/files.h"
@@ -54,7 +54,11 @@ bool is_identifier(std::string_view s) {
 
 std::optional<std::string> new_identifier() {
     unsigned char bytes[ID_BYTES];
-    if (RAND_bytes(bytes, int(ID_BYTES)) != 1) return std::nullopt;
+    try {
+        platform::random_bytes(bytes, ID_BYTES);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char b : bytes) {

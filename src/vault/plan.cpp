@@ -1,19 +1,14 @@
 // Classification plan: folder schemes, client criteria, standard names and collisions.
 #include "vault/plan.h"
 
-#include <openssl/evp.h>
-
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "core/unicode.h"
+#include "platform/digest.h"
+#include "platform/environment.h"
 #include "vault/files.h"
 #include "vault/nombres.h"
 
@@ -23,20 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path default_vault_root() {
-#ifdef _WIN32
-    return to_path("C:/Quelmora/Estados de Cuenta");
-#else
-    // "C:/..." would be a relative folder named "C:" here; the user's home stands in for the drive.
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    fs::path base = (home && *home) ? fs::path(home) : fs::path();
-    return base / "Quelmora" / to_path("Estados de Cuenta");
-#endif
-}
 
 constexpr int MAX_VERSIONES = 999;
 constexpr std::size_t BLOQUE_DIGESTO = 1'048'576;
@@ -78,17 +59,14 @@ std::string clave_reserva(const fs::path& p) { return minusculas_nombre(path_tex
 
 // SHA-256 of a file's bytes as 64 lower-case hexadecimal digits.
 std::string sha256(const fs::path& archivo) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw FileError("No se pudo calcular SHA-256");
-    read_in_blocks(archivo, BLOQUE_DIGESTO,
-                   [&](const unsigned char* data, std::size_t n) { EVP_DigestUpdate(ctx.get(), data, n); });
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_DigestFinal_ex(ctx.get(), md, &n);
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) out += {digits[md[i] >> 4], digits[md[i] & 15]};
-    return out;
+    std::optional<platform::Sha256> digesto;
+    try {
+        digesto.emplace();
+    } catch (const std::runtime_error&) {
+        throw FileError("No se pudo calcular SHA-256");
+    }
+    read_in_blocks(archivo, BLOQUE_DIGESTO, [&](const unsigned char* data, std::size_t n) { digesto->update(data, n); });
+    return platform::hex(digesto->finish());
 }
 
 // Digests of the files one plan compares, each file read at most once.
@@ -265,7 +243,7 @@ std::optional<std::size_t> copia_anterior(const PlanEntry& e, const std::vector<
 
 }  // namespace
 
-const fs::path VAULT_ROOT = default_vault_root();
+const fs::path VAULT_ROOT = platform::default_vault_root();
 
 const std::vector<Esquema> ESQUEMAS = {
     {"Cliente / Año / Mes / Banco", {"cliente", "anio", "mes", "banco"}},

@@ -399,7 +399,8 @@ TEST(Worker, EndsWhenItsConnectionClosesWhileBusy) {
     }
     ::close(sv[1]);
     TempDir dir;
-    ASSERT_TRUE(ipc::write_message(sv[0], encode_task({dir.file("largo__hang__.pdf"), std::nullopt, std::nullopt})));
+    const std::string task = ipc::frame(encode_task({dir.file("largo__hang__.pdf"), std::nullopt, std::nullopt}));
+    ASSERT_EQ(::write(sv[0], task.data(), task.size()), ssize_t(task.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::close(sv[0]);
     bool ended = false;
