@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         return quelmora::cli::main(quelmora::platform::arguments(argc, argv));
     }
 #ifdef QUELMORA_HAS_GUI
+    quelmora::platform::leave_own_console();
     return quelmora::gui::main(argc, argv);
 #else
     return quelmora::cli::no_desktop();

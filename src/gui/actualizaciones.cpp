@@ -87,7 +87,7 @@ bool apply_update_from_manifest(QWidget* master, const update::UpdateManifest& m
                     if (!target) return;
                     if (outcome.ok) {
                         if (ask(target, update::download_ready_box(version, outcome.path)))
-                            dialogs().abrir_con_sistema(path_q(outcome.path.parent_path().string()));
+                            dialogs().mostrar_en_explorador(outcome.path);
                         show(target, update::run_installer_box());
                     } else {
                         show(target, update::download_failed_box(outcome.failure));

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "platform/process.h"
+#include "update/download.h"
+#include "vault/files.h"
+
 namespace quelmora::gui {
 namespace {
 
@@ -58,6 +62,12 @@ public:
 Dialogs* installed = nullptr;
 
 }  // namespace
+
+void Dialogs::mostrar_en_explorador(const std::filesystem::path& file) {
+    const update::FileManagerCommand c = update::select_in_file_manager_command(file);
+    if (!platform::run_and_wait(c.program, c.argument))
+        abrir_con_sistema(QString::fromStdString(vault::path_text(file.parent_path())));
+}
 
 Dialogs& dialogs() {
     static QtDialogs real;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
                                                const QString& inicial) = 0;
     // Opens a file or folder with the system's default program; false on failure.
     virtual bool abrir_con_sistema(const QString& path) = 0;
+    // Shows a file selected in the file manager ("explorer.exe /select,..."),
+    // or opens its folder with abrir_con_sistema where that cannot be done.
+    virtual void mostrar_en_explorador(const std::filesystem::path& file);
     // Opens a web address in the default browser; false on failure.
     virtual bool abrir_direccion(const QString& url) = 0;
 };

@@ -15,6 +15,12 @@ std::vector<std::string> arguments(int argc, char** argv);
 // Makes UTF-8 output show correctly in the console (Windows' console code page).
 void prepare_console();
 
+// For the desktop: a console window made for this process alone (the program
+// is a console program, so Windows gives it one when it is started from the
+// Explorer or the Start menu) is closed, so that no console window stays behind
+// the windows. A console the program was started from stays.
+void leave_own_console();
+
 // Whether standard input is a terminal (a console on Windows).
 bool input_is_terminal();
 

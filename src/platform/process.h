@@ -70,6 +70,11 @@ struct ChildOutput {
 // Waits up to `timeout` for output of any of the children and gives what there is.
 std::vector<ChildOutput> wait_for_output(const std::vector<Child*>& children, std::chrono::milliseconds timeout);
 
+// Runs `program` with the one argument `argument` (in the system's own text),
+// without a console window and with nothing inherited, and waits for it to end.
+// False when it could not be started; its own result is not looked at.
+bool run_and_wait(const std::filesystem::path& program, const std::filesystem::path::string_type& argument);
+
 // The child's side. Its channel to the parent: messages in on standard input,
 // out on what was standard output; standard output itself then goes to
 // standard error, so nothing else the process prints can mix with them.

@@ -69,6 +69,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 void prepare_console() {}
 
+void leave_own_console() {}
+
 bool input_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 std::optional<std::string> read_line_without_echo(std::string_view prompt) {

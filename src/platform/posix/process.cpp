@@ -160,6 +160,17 @@ std::vector<ChildOutput> wait_for_output(const std::vector<Child*>& children, st
     return out;
 }
 
+bool run_and_wait(const std::filesystem::path& program, const std::filesystem::path::string_type& argument) {
+    std::string exe = program.native(), arg = argument;
+    std::vector<char*> argv{exe.data(), arg.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 struct ParentChannel::State {
     int in = STDIN_FILENO;
     int out = -1;

@@ -40,6 +40,11 @@ void prepare_console() {
     SetConsoleCP(CP_UTF8);
 }
 
+void leave_own_console() {
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
 bool input_is_terminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;

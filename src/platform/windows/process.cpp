@@ -334,6 +334,21 @@ std::vector<ChildOutput> wait_for_output(const std::vector<Child*>& children, st
     return out;
 }
 
+bool run_and_wait(const std::filesystem::path& program, const std::filesystem::path::string_type& argument) {
+    std::wstring exe = program.native();
+    std::wstring command = quote_argument(exe) + L" " + argument;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
 struct ParentChannel::State {
     HANDLE in = nullptr;
     HANDLE out = nullptr;
