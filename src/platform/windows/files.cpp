@@ -3,11 +3,11 @@
 // with and without replacement, FlushFileBuffers.
 #include <windows.h>
 
-#include <bcrypt.h>
-
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/digest.h"
 #include "platform/files_detail.h"
 #include "vault/files.h"
 
@@ -87,7 +87,10 @@ DWORD causa(const fs::path& target, DWORD err) {
 std::string marca() {
     static constexpr char LETRAS[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     unsigned char azar[detail::LARGO_MARCA];
-    if (::BCryptGenRandom(nullptr, azar, sizeof azar, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    try {
+        platform::random_bytes(azar, sizeof azar);
+    } catch (const std::runtime_error&) {
+        // Unique enough for a name that is created exclusively anyway.
         static std::atomic<unsigned long long> contador{0};
         unsigned long long x = ::GetTickCount64() ^ (ULONGLONG(::GetCurrentProcessId()) << 32) ^ (contador++ * 0x9E3779B97F4A7C15ULL);
         for (auto& b : azar) {
