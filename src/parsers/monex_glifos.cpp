@@ -1,8 +1,6 @@
 // Glyph table layers of the Monex recovery and the learned-rows file.
 #include "parsers/monex_glifos.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/unicode.h"
+#include "vault/files.h"
 
 namespace quelmora::monex {
 namespace {
@@ -131,21 +130,9 @@ std::size_t aprende_glifos(const std::map<std::string, std::string>& filas) {
     if (nuevas == 0) return 0;
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [hash, caracter] : todas) json[hash] = caracter;
-    fs::path temporal = archivo;
-    temporal += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
-        out << json.dump(1) << "\n";
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporal, ec);
-            return 0;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporal, archivo, ec);
-    if (ec) {
-        fs::remove(temporal, ec);
+    try {
+        vault::replace_file_atomic(archivo, json.dump(1) + "\n");
+    } catch (const vault::FileError&) {
         return 0;
     }
     return nuevas;

@@ -1,10 +1,6 @@
 // The installer download into the user's Downloads folder.
 #include "update/download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -59,49 +55,37 @@ std::string lower_ascii(std::string s) {
 class PartFile {
 public:
     explicit PartFile(const fs::path& folder, const std::string& name) {
-        for (int i = 0; i < 10 && fd_ < 0; ++i) {
-            path_ = folder / vault::to_path("." + name + "." + random_hex(TEMP_TOKEN_BYTES) + TEMP_SUFFIX);
-            do fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            while (fd_ < 0 && errno == EINTR);
-            if (fd_ < 0 && errno != EEXIST) break;
+        try {
+            for (int i = 0; i < 10; ++i)
+                if (file_.create(folder / vault::to_path("." + name + "." + random_hex(TEMP_TOKEN_BYTES) + TEMP_SUFFIX)))
+                    break;
+        } catch (const vault::FileError&) {
+            // is_open() tells the caller.
         }
     }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile() {
-        close();
-        if (!kept_) ::unlink(path_.c_str());
-    }
-    bool is_open() const { return fd_ >= 0; }
-    const fs::path& path() const { return path_; }
+    bool is_open() const { return file_.is_open(); }
+    const fs::path& path() const { return file_.path(); }
     bool write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t w = ::write(fd_, bytes.data(), bytes.size());
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            bytes.remove_prefix(std::size_t(w));
+        try {
+            file_.append(bytes);
+            return true;
+        } catch (const vault::FileError&) {
+            return false;
         }
-        return true;
     }
     // Flushes to disk and closes.
     bool finish() {
-        bool ok = ::fsync(fd_) == 0;
-        return close() && ok;
+        try {
+            file_.finish();
+            return true;
+        } catch (const vault::FileError&) {
+            return false;
+        }
     }
-    void keep() { kept_ = true; }
+    void keep() { file_.keep(); }
 
 private:
-    bool close() {
-        if (fd_ < 0) return true;
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r == 0;
-    }
-    fs::path path_;
-    int fd_ = -1;
-    bool kept_ = false;
+    vault::NewFile file_;
 };
 
 DownloadOutcome failed(DownloadFailure why, std::string detail) {

@@ -2,6 +2,7 @@
 // overwrite and never leave a half-written file under its final name, and file digests.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,6 +31,8 @@ std::string path_text(const std::filesystem::path& p);
 
 // Replaces `target` with `bytes`: a unique temporary file in the same folder is written,
 // flushed to disk and renamed over the target. Readers see the old or the new content.
+// A target that another program holds open without sharing it (a workbook open in
+// Excel, on Windows) gives FileError saying so; the target is left as it was.
 void replace_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 // Renames `from` to `to` unless `to` exists (DestinoOcupado). Gives false, changing
@@ -72,6 +75,34 @@ std::size_t unidades_de_nombre(std::string_view nombre);
 // when a run is killed (".quelmora-XXXXXX.tmp" and "<name>.tmp-XXXXXX") once they are
 // older than an hour. Nothing else is touched; failures are ignored.
 void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// A file created new for writing (never one that already exists), written in order,
+// flushed to disk by finish(), and removed when discarded or destroyed unless kept.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+    // Creates `path`; gives false, creating nothing, when something already lies there.
+    // Any other failure throws FileError.
+    bool create(const std::filesystem::path& path);
+    bool is_open() const { return handle_ != -1; }
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `bytes` after what was written before; throws FileError.
+    void append(std::string_view bytes);
+    // Flushes the file to disk and closes it; throws FileError.
+    void finish();
+    // The file stays when this object ends.
+    void keep() { kept_ = true; }
+    // Closes the file and, unless kept, removes it.
+    void discard() noexcept;
+
+private:
+    std::filesystem::path path_;
+    std::intptr_t handle_ = -1;  // the system's descriptor or handle; -1 for none
+    bool kept_ = false;
+};
 
 // Spanish text of an errno value ("no existe", "no hay espacio en el disco", ...).
 std::string describe_errno(int err);
