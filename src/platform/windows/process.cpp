@@ -7,8 +7,10 @@
 
 #include <windows.h>
 #include <io.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,10 @@ std::condition_variable g_mail;
 constexpr std::size_t MAILBOX_LIMIT = std::size_t(4) << 20;
 // Exit code given to a child ended by force.
 constexpr UINT FORCED_END = 0xC000013A;  // STATUS_CONTROL_C_EXIT, as if interrupted
+// Exit code given to a child ended for taking more memory than it may.
+constexpr UINT OUT_OF_MEMORY_END = 0xC0000017;  // STATUS_NO_MEMORY
+// How often a child's memory is looked at.
+constexpr DWORD MEMORY_LOOK_MS = 50;
 
 struct Handle {
     HANDLE h = nullptr;
@@ -141,11 +147,29 @@ struct Child::State {
     Handle process, job, to_child, from_child;
     std::size_t memory_limit_mib = 0;
     std::thread reader;
+    // The job's memory limit ends the child on Windows itself; Wine keeps no such
+    // limit, so the memory is also watched from here and the job ended past it.
+    std::thread memory_watch;
+    Handle stop_watching;
+    std::atomic<bool> memory_exceeded{false};
     // Under g_mail_mutex:
     std::string inbox;
     bool ended = false;        // the reader saw the end of the output
     bool ended_told = false;   // and wait_for_output said so
     bool stop_reading = false;
+
+    void watch_memory() {
+        const SIZE_T limit = SIZE_T(memory_limit_mib) << 20;
+        while (WaitForSingleObject(stop_watching.h, MEMORY_LOOK_MS) == WAIT_TIMEOUT) {
+            PROCESS_MEMORY_COUNTERS counters{};
+            counters.cb = sizeof counters;
+            if (GetProcessMemoryInfo(process.h, &counters, sizeof counters) && counters.PagefileUsage > limit) {
+                memory_exceeded = true;
+                TerminateJobObject(job.h, OUT_OF_MEMORY_END);
+                return;
+            }
+        }
+    }
 
     void read_loop() {
         std::vector<char> buf(65536);
@@ -258,6 +282,10 @@ std::unique_ptr<Child> Child::start(const ChildSpec& spec) {
     state->memory_limit_mib = spec.memory_limit_mib;
     State* s = state.get();
     state->reader = std::thread([s] { s->read_loop(); });
+    if (spec.memory_limit_mib > 0) {
+        state->stop_watching = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (state->stop_watching) state->memory_watch = std::thread([s] { s->watch_memory(); });
+    }
     return std::make_unique<Child>(std::move(state));
 }
 
@@ -278,6 +306,10 @@ ChildEnding Child::finish(bool forced) {
     ChildEnding ending;
     State& s = *state_;
     s.to_child.reset();  // a worker whose input closes ends by itself
+    if (s.memory_watch.joinable()) {
+        SetEvent(s.stop_watching.h);
+        s.memory_watch.join();
+    }
     if (s.process) {
         if (forced || WaitForSingleObject(s.process.h, 2000) != WAIT_OBJECT_0) {
             TerminateJobObject(s.job.h, FORCED_END);
@@ -293,7 +325,8 @@ ChildEnding Child::finish(bool forced) {
             const SIZE_T limit = SIZE_T(s.memory_limit_mib) << 20;
             ending.memory_limit_reached = info.PeakProcessMemoryUsed >= limit - limit / 10;
         }
-        if (code == 0xC0000017u || code == 0xC000012Du) ending.memory_limit_reached = s.memory_limit_mib > 0;
+        if (code == 0xC0000017u || code == 0xC000012Du || s.memory_exceeded)
+            ending.memory_limit_reached = s.memory_limit_mib > 0;
         s.process.reset();
     }
     if (s.reader.joinable()) {
