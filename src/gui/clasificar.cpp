@@ -16,10 +16,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -507,11 +509,22 @@ private:
 
     // ---- clients ------------------------------------------------------------------
 
+    // The catalogue knows an account by its number alone: when two banks print the
+    // same number, one answer serves both, and the question says so.
     Respuesta pedir_cliente(const std::string& cuenta, const std::string& banco, const std::string& sugerido,
-                            std::size_t archivos) {
-        const QString texto = QString::fromUtf8("Cuenta %1 (%2)\n%3 archivo(s) de esta cuenta en el lote.\n\nNombre del cliente:")
-                                  .arg(qs(cuenta), banco.empty() ? QStringLiteral("banco no identificado") : qs(banco))
-                                  .arg(archivos);
+                            std::size_t archivos, const std::vector<std::string>& otros_bancos = {}) {
+        QString bancos = banco.empty() ? QStringLiteral("banco no identificado") : qs(banco);
+        for (std::size_t i = 0; i < otros_bancos.size(); ++i)
+            bancos += (i + 1 == otros_bancos.size() ? QStringLiteral(" y ") : QStringLiteral(", ")) +
+                      (otros_bancos[i].empty() ? QStringLiteral("banco no identificado") : qs(otros_bancos[i]));
+        QString texto = QString::fromUtf8("Cuenta %1 (%2)\n%3 archivo(s) de esta cuenta en el lote.\n\n")
+                            .arg(qs(cuenta), bancos)
+                            .arg(archivos);
+        if (!otros_bancos.empty())
+            texto += QString::fromUtf8("El catálogo guarda un cliente por número de cuenta: este nombre servirá para "
+                                       "los %1 bancos.\n\n")
+                         .arg(otros_bancos.size() + 1);
+        texto += QStringLiteral("Nombre del cliente:");
         const QString inicial = sugerido == vault::SIN_CLIENTE ? QString() : qs(sugerido);
         const auto nombre = dialogs().pedir_texto(window_, QStringLiteral("Cliente de la cuenta"), texto, inicial);
         if (!nombre) return Respuesta::No;
@@ -549,16 +562,31 @@ private:
                                   .arg(vq(e.origen.filename())));
             return;
         }
+        const std::string clave = vault::normalizar_cuenta(e.cuenta);
         std::size_t n = 0;
-        for (const auto& other : plan_)
-            if (other.cuenta == e.cuenta) ++n;
-        if (pedir_cliente(e.cuenta, e.banco, e.cliente, n) != Respuesta::No) rebuild_plan();
+        std::vector<std::string> otros;
+        for (const auto& other : plan_) {
+            if (vault::normalizar_cuenta(other.cuenta) != clave) continue;
+            ++n;
+            if (other.banco != e.banco && std::find(otros.begin(), otros.end(), other.banco) == otros.end())
+                otros.push_back(other.banco);
+        }
+        if (pedir_cliente(e.cuenta, e.banco, e.cliente, n, otros) != Respuesta::No) rebuild_plan();
     }
 
     void definir_pendientes() {
         if (filing_) return;
-        for (const auto& p : vault::cuentas_pendientes(plan_))
-            if (pedir_cliente(p.cuenta, p.banco, p.cliente, p.archivos) != Respuesta::Si) break;
+        const auto pendientes = vault::cuentas_pendientes(plan_);
+        std::set<std::string> preguntadas;
+        for (const auto& p : pendientes) {
+            // The same number at another bank was asked for with this one.
+            const std::string clave = vault::normalizar_cuenta(p.cuenta);
+            if (!preguntadas.insert(clave).second) continue;
+            std::size_t archivos = 0;
+            for (const auto& q : pendientes)
+                if (vault::normalizar_cuenta(q.cuenta) == clave) archivos += q.archivos;
+            if (pedir_cliente(p.cuenta, p.banco, p.cliente, archivos, p.otros_bancos) != Respuesta::Si) break;
+        }
         rebuild_plan();
     }
 

@@ -27,6 +27,7 @@
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/shell.h"
+#include "support/inbursa_statement.h"
 #include "support/temp_dir.h"
 #include "support/vault_batch.h"
 
@@ -295,6 +296,36 @@ private slots:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(table->viewport(), &drop);
         QCOMPARE(column(), (QStringList{q(c), q(a), q(b)}));
+    }
+
+    // Two banks print the same account number. The catalogue keeps one client per
+    // number, so the user is asked once, told that the name serves both banks, and
+    // both statements get it.
+    void oneNumberAtTwoBanksIsAskedForOnce() {
+        TempDir dir;
+        const std::string bbva = dir.path("entrada/bbva.pdf"), inbursa = dir.path("entrada/inbursa.pdf");
+        fs::create_directories(fs::path(bbva).parent_path());
+        fixtures::write_bbva_mes(bbva, fixtures::CUENTA_A, 6, fixtures::TITULAR_A);
+        fixtures::InbursaCuenta otra;
+        otra.cuenta = fixtures::CUENTA_A;
+        fixtures::write_inbursa(otra, inbursa);
+        QWidget* w = ventana();
+        find<QLineEdit>(w, "vaultRoot")->setText(q((dir.root() / "boveda").string()));
+        add_paths(w, {bbva, inbursa});
+        analyse(w);
+        QCOMPARE(plan(w)->rowCount(), 2);
+        QCOMPARE(cell(w, 0, CUENTA), cell(w, 1, CUENTA));
+        QVERIFY(cell(w, 0, BANCO) != cell(w, 1, BANCO));
+        fake.textos = {QString::fromUtf8("Óptica Compartida"), QStringLiteral("no se usa")};
+        QTest::mouseClick(find<QPushButton>(w, "definePending"), Qt::LeftButton);
+        QCOMPARE(fake.prompts.size(), std::size_t(1));
+        QCOMPARE(fake.prompts[0], QString::fromUtf8("Cuenta %1 (%2 y %3)\n2 archivo(s) de esta cuenta en el lote.\n\n"
+                                                    "El catálogo guarda un cliente por número de cuenta: este nombre "
+                                                    "servirá para los 2 bancos.\n\nNombre del cliente:")
+                                      .arg(cell(w, 0, CUENTA), cell(w, 0, BANCO), cell(w, 1, BANCO)));
+        QCOMPARE(cell(w, 0, CLIENTE), QString::fromUtf8("Óptica Compartida"));
+        QCOMPARE(cell(w, 1, CLIENTE), QString::fromUtf8("Óptica Compartida"));
+        QVERIFY(!summary(w).contains(QString::fromUtf8("sin cliente en el catálogo")));
     }
 
     // The whole month-end: analyse, define clients, change options, file by
