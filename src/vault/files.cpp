@@ -46,15 +46,6 @@ void fail(const std::string& what, const fs::path& p, const std::error_code& ec)
 
 }  // namespace detail
 
-std::filesystem::path to_path(std::string_view utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string path_text(const std::filesystem::path& p) {
-    auto u = fs::path(p).make_preferred().u8string();
-    return std::string(reinterpret_cast<const char*>(u.data()), u.size());
-}
-
 void remove_stale_temporaries(const std::filesystem::path& folder) {
     for (const auto& archivo : detail::archivos_en(folder, nombre_temporal)) {
         if (archivo.edad <= EDAD_TEMPORAL) continue;

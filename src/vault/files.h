@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/paths.h"
 
 namespace quelmora::vault {
 
@@ -25,9 +26,9 @@ public:
     using FileError::FileError;
 };
 
-// UTF-8 text <-> path, so that names with accents survive on every platform.
-std::filesystem::path to_path(std::string_view utf8);
-std::string path_text(const std::filesystem::path& p);
+// UTF-8 text <-> path (core/paths.h), kept under these names for the vault's callers.
+using quelmora::path_text;
+using quelmora::to_path;
 
 // Replaces `target` with `bytes`: a unique temporary file in the same folder is written,
 // flushed to disk and renamed over the target. Readers see the old or the new content.
