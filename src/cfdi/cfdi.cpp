@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
 
@@ -356,7 +357,7 @@ std::vector<fs::path> collect_xml(const fs::path& folder) {
     for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_directory(ec)) continue;
-        std::string ext = upper_ascii(it->path().extension().string());
+        std::string ext = upper_ascii(path_text(it->path().extension()));
         if (ext == ".XML") out.push_back(it->path());
     }
     std::sort(out.begin(), out.end());
@@ -367,8 +368,8 @@ LecturaCfdi read_cfdi_files(const std::vector<fs::path>& files, const fs::path& 
     LecturaCfdi out;
     std::map<std::string, std::string> seen;  // UUID -> file that carried it first
     for (const fs::path& f : files) {
-        std::string name = base.empty() ? f.filename().string() : f.lexically_relative(base).generic_string();
-        if (name.empty()) name = f.filename().string();
+        std::string name = base.empty() ? path_text(f.filename()) : generic_path_text(f.lexically_relative(base));
+        if (name.empty()) name = path_text(f.filename());
         try {
             Cfdi c = parse_cfdi(read_file(f), name);
             auto [it, fresh] = seen.emplace(c.uuid, name);
@@ -390,7 +391,7 @@ LecturaCfdi read_cfdi_folder(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         LecturaCfdi out;
-        out.rechazados.push_back({folder.string(), "la carpeta de CFDI no existe"});
+        out.rechazados.push_back({path_text(folder), "la carpeta de CFDI no existe"});
         return out;
     }
     return read_cfdi_files(collect_xml(folder), folder);

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "core/unicode.h"
 
@@ -318,7 +319,7 @@ std::vector<Movimiento> movimientos_de(const std::vector<Statement>& estados) {
     std::vector<Movimiento> out;
     for (const Statement& s : estados) {
         std::string archivo;
-        if (s.archivo_origen) archivo = std::filesystem::path(*s.archivo_origen).filename().string();
+        if (s.archivo_origen) archivo = path_text(to_path(*s.archivo_origen).filename());
         for (const Account& a : s.cuentas) {
             std::string cuenta = a.numero_cuenta && !a.numero_cuenta->empty() ? *a.numero_cuenta : a.nombre_producto;
             for (const Transaction& t : a.movimientos) {
@@ -690,7 +691,7 @@ Conciliacion conciliar_con_cfdi(const std::vector<Statement>& estados, const std
         if (avisos.avance) avisos.avance(s);
     };
     std::string rfc = rfc_del_cliente(estados, opciones.rfc);
-    avance("Leyendo CFDI de " + carpeta_cfdi.string() + "...");
+    avance("Leyendo CFDI de " + path_text(carpeta_cfdi) + "...");
     LecturaCfdi lectura = read_cfdi_folder(carpeta_cfdi);
     if (avisos.rechazado)
         for (const ArchivoRechazado& a : lectura.rechazados) avisos.rechazado(a);

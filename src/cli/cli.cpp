@@ -19,6 +19,7 @@
 
 #include "cli/conciliar.h"
 #include "cli/boveda.h"
+#include "core/paths.h"
 #include "core/secret.h"
 #include "cli/terminal.h"
 #include "core/system_errors.h"
@@ -109,7 +110,7 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-std::string file_name(const std::string& p) { return shown(fs::path(p).filename().string()); }
+std::string file_name(const std::string& p) { return shown(path_text(to_path(p).filename())); }
 
 // Spanish text for the argument parser's failures.
 std::string parse_error_message(const CLI::ParseError& e, const std::vector<std::string>& args) {
@@ -180,9 +181,9 @@ int run(const Options& o) {
     for (const auto& raw : o.inputs) {
         std::string p = expand_user(raw);
         std::error_code ec;
-        if (fs::is_directory(p, ec)) {
+        if (fs::is_directory(to_path(p), ec)) {
             for (auto& f : collect_pdfs(p)) pdfs.push_back(f);
-        } else if (fs::exists(p, ec)) {
+        } else if (fs::exists(to_path(p), ec)) {
             pdfs.push_back(p);
         } else {
             std::cerr << "[ERROR] No existe: " << shown(p) << std::endl;
@@ -210,15 +211,15 @@ int run(const Options& o) {
     if (o.rfc && !o.cfdi) return usage_error("--rfc requiere --cfdi CARPETA");
     if (o.rfc)
         if (auto e = rfc_invalido(*o.rfc)) return usage_error(*e);
-    if (o.cfdi && !fs::is_directory(expand_user(*o.cfdi)))
+    if (o.cfdi && !fs::is_directory(to_path(expand_user(*o.cfdi))))
         return usage_error("argumento --cfdi: no existe la carpeta " + expand_user(*o.cfdi));
 
     std::optional<std::string> out_dir;
     if (o.output_dir) {
         out_dir = expand_user(*o.output_dir);
         std::error_code ec;
-        fs::create_directories(*out_dir, ec);
-        if (ec || !fs::is_directory(*out_dir)) {
+        fs::create_directories(to_path(*out_dir), ec);
+        if (ec || !fs::is_directory(to_path(*out_dir))) {
             std::cerr << "[ERROR] No se pudo crear la carpeta de salida " << shown(*out_dir) << ": "
                       << (ec ? describe_system_error(ec) : "no es una carpeta") << std::endl;
             return 1;
@@ -265,11 +266,11 @@ int run(const Options& o) {
         Outcome& out = outcomes[i];
         auto target_for = [&](const char* ext) {
             if (nombres_al_final) {
-                fs::path temp = fs::path(*out_dir) / xlsx::temporary_name();
+                fs::path temp = to_path(*out_dir) / to_path(xlsx::temporary_name());
                 pendientes[i].push_back({temp, ext});
                 return temp;
             }
-            fs::path t = o.output ? fs::path(expand_user(*o.output)) : fs::path(r.pdf).replace_extension(".xlsx");
+            fs::path t = o.output ? to_path(expand_user(*o.output)) : to_path(r.pdf).replace_extension(".xlsx");
             // The workbook takes the --output path exactly as given.
             return std::string_view(ext) == ".xlsx" ? t : t.replace_extension(ext);
         };
@@ -320,7 +321,7 @@ int run(const Options& o) {
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < pdfs.size(); ++i)
             if (outcomes[i].ok) paths.push_back(pdfs[i]);
-        const std::map<std::string, fs::path> targets = rutas_de_salida(paths, *out_dir);
+        const std::map<std::string, fs::path> targets = rutas_de_salida(paths, to_path(*out_dir));
         for (std::size_t i = 0; i < pdfs.size(); ++i) {
             if (!outcomes[i].ok) continue;
             const fs::path workbook = targets.at(clave_de_ruta(pdfs[i]));
@@ -328,7 +329,7 @@ int run(const Options& o) {
                 fs::path target = workbook;
                 target.replace_extension(p.ext);
                 // A failure names the file by the name it was to take.
-                const std::string from = p.temp.string(), to = target.string();
+                const std::string from = path_text(p.temp), to = path_text(target);
                 for (std::string& line : outcomes[i].errors)
                     for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
                         line.replace(at, from.size(), to);
@@ -337,7 +338,7 @@ int run(const Options& o) {
                 fs::rename(p.temp, target, ec);
                 if (ec) {
                     export_error(outcomes[i], pdfs[i],
-                                 "No se pudo guardar " + target.string() + ": " + describe_system_error(ec));
+                                 "No se pudo guardar " + path_text(target) + ": " + describe_system_error(ec));
                     if (std::string_view(p.ext) == ".xlsx") outcomes[i].workbook_failed = true;
                     fs::remove(p.temp, ec);
                 }
@@ -363,7 +364,7 @@ int run(const Options& o) {
         omitidos.reserve(omitidos_en.size());
         for (auto& [i, skipped] : omitidos_en) omitidos.push_back(std::move(skipped));
         try {
-            consolidado.write(path, omitidos);
+            consolidado.write(to_path(path), omitidos);
             std::cout << "[OK] Consolidado: " << shown(path) << "  (" << consolidado.statements() << " archivos, "
                       << consolidado.movements() << " movimientos)" << std::endl;
         } catch (const std::exception& e) {
@@ -375,7 +376,7 @@ int run(const Options& o) {
         const std::string path = expand_user(*o.consolidado);
         std::error_code ec;
         std::cerr << "[ERROR] No se escribió el consolidado " << shown(path) << ": no se convirtió ningún archivo.";
-        if (fs::exists(path, ec)) std::cerr << " El archivo que ya existe con ese nombre es de una ejecución anterior.";
+        if (fs::exists(to_path(path), ec)) std::cerr << " El archivo que ya existe con ese nombre es de una ejecución anterior.";
         std::cerr << std::endl;
         status = 1;
     }

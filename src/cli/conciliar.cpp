@@ -6,6 +6,7 @@
 #include "cfdi/conciliacion.h"
 #include "cli/terminal.h"
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/conciliacion_workbook.h"
@@ -27,9 +28,9 @@ std::optional<std::string> rfc_invalido(const std::string& rfc) {
 fs::path destino_conciliacion(const std::optional<std::string>& consolidado, const std::optional<std::string>& output_dir,
                               const std::vector<const ProcessedFile*>& converted) {
     fs::path folder;
-    if (consolidado) folder = fs::path(*consolidado).parent_path();
-    else if (output_dir) folder = *output_dir;
-    else if (!converted.empty()) folder = fs::path(converted.front()->pdf).parent_path();
+    if (consolidado) folder = to_path(*consolidado).parent_path();
+    else if (output_dir) folder = to_path(*output_dir);
+    else if (!converted.empty()) folder = to_path(converted.front()->pdf).parent_path();
     return folder / kConciliacionFile;
 }
 
@@ -45,7 +46,7 @@ int conciliar(const std::vector<const ProcessedFile*>& converted, const std::str
     };
     cfdi::Conciliacion c;
     try {
-        c = cfdi::conciliar_con_cfdi(estados, carpeta, opciones, avisos);
+        c = cfdi::conciliar_con_cfdi(estados, to_path(carpeta), opciones, avisos);
     } catch (const ValueError& e) {
         std::cerr << "[ERROR] Conciliación: " << shown(e.what()) << " (usa --rfc)" << std::endl;
         return 1;
@@ -56,11 +57,11 @@ int conciliar(const std::vector<const ProcessedFile*>& converted, const std::str
     try {
         export_conciliacion(c, destino);
     } catch (const std::exception& e) {
-        std::cerr << "[ERROR] exportando la conciliación " << shown(destino.string()) << ": "
+        std::cerr << "[ERROR] exportando la conciliación " << shown(path_text(destino)) << ": "
                   << shown(describe_failure(e)) << std::endl;
         return 1;
     }
-    std::cout << "[OK] Conciliación: " << shown(destino.string()) << "  (RFC " << shown(c.rfc) << ", " << c.cfdis.size()
+    std::cout << "[OK] Conciliación: " << shown(path_text(destino)) << "  (RFC " << shown(c.rfc) << ", " << c.cfdis.size()
               << " CFDI leídos, " << c.rechazados.size() << " omitidos)\n"
               << "  Conciliados: " << c.conciliados.size() << " movimiento(s)\n"
               << "  Movimientos sin CFDI: " << c.movimientos_sin_cfdi.size() << "\n"

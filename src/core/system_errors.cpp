@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <new>
 
+#include "core/paths.h"
+
 namespace quelmora {
 namespace {
 
@@ -73,7 +75,7 @@ std::string describe_system_error(int errno_value) {
 std::string describe_failure(const std::exception& e) {
     if (auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
         std::string out = describe_system_error(fe->code());
-        if (!fe->path1().empty()) out += " (" + fe->path1().string() + ")";
+        if (!fe->path1().empty()) out += " (" + path_text(fe->path1()) + ")";
         return out;
     }
     if (auto* se = dynamic_cast<const std::system_error*>(&e)) return describe_system_error(se->code());

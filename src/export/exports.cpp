@@ -12,6 +12,7 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/workbook_common.h"
@@ -29,16 +30,16 @@ fs::path write_whole(const std::string& content, const fs::path& target) {
     const fs::path folder = target.parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + describe_system_error(ec));
+    if (ec) throw ExportError("No se pudo crear la carpeta " + path_text(folder) + ": " + describe_system_error(ec));
     // Short whatever the target's name, so it never passes the file system's limit.
-    const fs::path temp = folder / xlsx::temporary_name();
+    const fs::path temp = folder / to_path(xlsx::temporary_name());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(content.data(), std::streamsize(content.size()));
         out.close();
         if (!out) {
             fs::remove(temp, ec);
-            throw ExportError("No se pudo escribir " + target.string() +
+            throw ExportError("No se pudo escribir " + path_text(target) +
                               ": no se pudo crear el archivo (revisa los permisos o si está abierto en otro programa)");
         }
     }
@@ -46,7 +47,7 @@ fs::path write_whole(const std::string& content, const fs::path& target) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw ExportError("No se pudo guardar " + target.string() + ": " + describe_system_error(ec));
+        throw ExportError("No se pudo guardar " + path_text(target) + ": " + describe_system_error(ec));
     }
     return target;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/paths.h"
 #include "core/unicode.h"
 
 namespace quelmora {
@@ -34,7 +35,7 @@ std::vector<std::string> parent_names(const fs::path& pdf) {
     std::vector<std::string> names;
     fs::path dir = pdf.parent_path();
     while (!dir.empty() && dir != dir.root_path() && dir.has_filename()) {
-        names.push_back(dir.filename().string());
+        names.push_back(path_text(dir.filename()));
         fs::path up = dir.parent_path();
         if (up == dir) break;
         dir = std::move(up);
@@ -48,7 +49,7 @@ std::string proposal(const fs::path& pdf, std::size_t levels) {
     std::vector<std::string> parents = parent_names(pdf);
     std::string out;
     for (std::size_t i = std::min(levels, parents.size()); i-- > 0;) out += parents[i] + kJoin;
-    return out + pdf.stem().string();
+    return out + path_text(pdf.stem());
 }
 
 // Proposals for the members of one group: the fewest parent levels that tell
@@ -66,7 +67,7 @@ std::vector<std::string> group_proposals(const std::vector<fs::path>& members) {
 // File names for a group that shares one stem; equal proposals (letter case
 // aside) are numbered from their second occurrence.
 std::vector<std::string> group_names(const std::vector<fs::path>& members) {
-    if (members.size() == 1) return {members.front().stem().string() + kExtension};
+    if (members.size() == 1) return {path_text(members.front().stem()) + kExtension};
     std::vector<std::string> names;
     std::unordered_map<std::string, int> seen;
     for (const std::string& p : group_proposals(members)) {
@@ -100,7 +101,7 @@ void make_distinct(std::vector<std::string>& names) {
 }  // namespace
 
 std::string clave_de_ruta(std::string_view pdf) {
-    return fs::path(pdf).lexically_normal().make_preferred().string();
+    return path_text(to_path(pdf).lexically_normal());
 }
 
 std::map<std::string, fs::path> rutas_de_salida(const std::vector<std::string>& pdfs, const fs::path& out_dir) {
@@ -113,7 +114,7 @@ std::map<std::string, fs::path> rutas_de_salida(const std::vector<std::string>& 
     std::vector<std::vector<std::size_t>> groups;
     std::unordered_map<std::string, std::size_t> group_of;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto [it, fresh] = group_of.try_emplace(unicode::lower(fs::path(keys[i]).stem().string()), groups.size());
+        auto [it, fresh] = group_of.try_emplace(unicode::lower(path_text(to_path(keys[i]).stem())), groups.size());
         if (fresh) groups.emplace_back();
         groups[it->second].push_back(i);
     }
@@ -121,14 +122,14 @@ std::map<std::string, fs::path> rutas_de_salida(const std::vector<std::string>& 
     std::vector<std::string> names(keys.size());
     for (const auto& group : groups) {
         std::vector<fs::path> members;
-        for (std::size_t i : group) members.emplace_back(keys[i]);
+        for (std::size_t i : group) members.push_back(to_path(keys[i]));
         std::vector<std::string> group_result = group_names(members);
         for (std::size_t j = 0; j < group.size(); ++j) names[group[j]] = std::move(group_result[j]);
     }
     make_distinct(names);
 
     std::map<std::string, fs::path> out;
-    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace(keys[i], out_dir / names[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace(keys[i], out_dir / to_path(names[i]));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quelmora {
@@ -13,6 +14,13 @@ namespace quelmora {
 // normal form with the platform's separators (std::filesystem's
 // lexically_normal().make_preferred()), so "a/./b.pdf" and "a/b.pdf" share it.
 std::string clave_de_ruta(std::string_view pdf);
+// The same for any other text (a std::string, a literal), which would otherwise
+// match core/paths.h's clave_de_ruta(path) as well.
+template <class Texto>
+    requires std::is_convertible_v<const Texto&, std::string_view>
+std::string clave_de_ruta(const Texto& pdf) {
+    return clave_de_ruta(std::string_view(pdf));
+}
 
 // Each PDF's workbook path inside `out_dir`, keyed by clave_de_ruta(pdf).
 // A file name that no other PDF of the run shares keeps its stem

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "core/paths.h"
+
 namespace quelmora::export_detail {
 
 std::string periodo(const Statement& st) {
@@ -30,7 +32,7 @@ Sums sum_movements(const Account& a) {
 
 std::string file_name(const std::optional<std::string>& path) {
     if (!path) return "";
-    return std::filesystem::path(*path).filename().string();
+    return path_text(to_path(*path).filename());
 }
 
 }  // namespace quelmora::export_detail

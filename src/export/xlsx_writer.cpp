@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
 
@@ -120,7 +121,7 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
     const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (!is_own_temporary_name(it->path().filename().string())) continue;
+        if (!is_own_temporary_name(path_text(it->path().filename()))) continue;
         std::error_code e2;
         if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
         auto written = it->last_write_time(e2);
@@ -136,7 +137,7 @@ void sweep_once(const std::filesystem::path& folder) {
     static std::set<std::string> swept;
     {
         std::lock_guard lock(m);
-        if (!swept.insert(folder.string()).second) return;
+        if (!swept.insert(path_text(folder)).second) return;
     }
     remove_stale_temporaries(folder);
 }
@@ -244,17 +245,20 @@ Book::Book(std::filesystem::path target, bool constant_memory) : target_(std::mo
     std::filesystem::path folder = target_.parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) throw ExportError("No se pudo crear la carpeta " + folder.string() + ": " + describe_system_error(ec));
+    if (ec) throw ExportError("No se pudo crear la carpeta " + path_text(folder) + ": " + describe_system_error(ec));
     // Short whatever the target's name, so it never passes the file system's limit.
-    temp_ = folder / temporary_name();
+    temp_ = folder / to_path(temporary_name());
     sweep_once(folder);
 
+    // The library opens its temporary files by narrow name through the C runtime, which
+    // reads such names in the system's code page: the folder goes in that form, not UTF-8.
     std::string tmpdir = std::filesystem::temp_directory_path(ec).string();
     lxw_workbook_options options{};
     options.tmpdir = ec ? nullptr : tmpdir.data();
     options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
-    wb_ = workbook_new_opt(temp_.string().c_str(), &options);
-    if (!wb_) throw ExportError("No se pudo preparar el libro de Excel " + target_.string() + ": memoria insuficiente");
+    // The workbook's own name is UTF-8: the library opens it by its wide form on Windows.
+    wb_ = workbook_new_opt(path_text(temp_).c_str(), &options);
+    if (!wb_) throw ExportError("No se pudo preparar el libro de Excel " + path_text(target_) + ": memoria insuficiente");
     make_styles();
 }
 
@@ -280,13 +284,13 @@ const std::filesystem::path& Book::save() {
     wb_ = nullptr;
     if (err != LXW_NO_ERROR) {
         discard();
-        throw ExportError("No se pudo escribir " + target_.string() + ": " + save_failure_reason(err));
+        throw ExportError("No se pudo escribir " + path_text(target_) + ": " + save_failure_reason(err));
     }
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
         discard();
-        throw ExportError("No se pudo guardar " + target_.string() + ": " + describe_system_error(ec));
+        throw ExportError("No se pudo guardar " + path_text(target_) + ": " + describe_system_error(ec));
     }
     return target_;
 }

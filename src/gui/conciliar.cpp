@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "cfdi/conciliacion.h"
+#include "core/paths.h"
 #include "export/conciliacion_workbook.h"
 #include "gui/dialogs.h"
 #include "gui/job.h"
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+std::string file_name(const std::string& p) { return quelmora::path_text(to_path(p).filename()); }
 
 }  // namespace
 
@@ -63,17 +64,17 @@ void _conciliar(const std::vector<std::string>& pdf_paths, const std::string& ca
         cfdi::AvisosConciliacion avisos;
         avisos.avance = log;
         avisos.rechazado = [&](const cfdi::ArchivoRechazado& a) { log("  CFDI omitido " + a.archivo + ": " + a.motivo); };
-        cfdi::Conciliacion c = cfdi::conciliar_con_cfdi(estados, carpeta_cfdi, opciones, avisos);
+        cfdi::Conciliacion c = cfdi::conciliar_con_cfdi(estados, to_path(carpeta_cfdi), opciones, avisos);
         std::error_code ec;
-        fs::create_directories(out_dir, ec);
-        const fs::path libro = fs::path(out_dir) / kConciliacionFile;
+        fs::create_directories(to_path(out_dir), ec);
+        const fs::path libro = to_path(out_dir) / kConciliacionFile;
         export_conciliacion(c, libro);
-        log("Conciliación: " + libro.string() + "  (RFC " + c.rfc + ", " + std::to_string(c.cfdis.size()) +
+        log("Conciliación: " + quelmora::path_text(libro) + "  (RFC " + c.rfc + ", " + std::to_string(c.cfdis.size()) +
             " CFDI leídos, " + std::to_string(c.rechazados.size()) + " omitidos)");
         log("  Conciliados: " + std::to_string(c.conciliados.size()) + " movimiento(s)");
         log("  Movimientos sin CFDI: " + std::to_string(c.movimientos_sin_cfdi.size()));
         log("  CFDI sin movimiento: " + std::to_string(c.partidas_sin_movimiento.size() + c.ppd_pendientes().size()));
-        on_done(libro.string());
+        on_done(quelmora::path_text(libro));
     } catch (const std::exception& e) {
         log(std::string("ERROR: ") + e.what());
         on_done("");
@@ -162,7 +163,7 @@ private:
         }
         const QString cfdi = cfdi_dir_->text().trimmed();
         std::error_code ec;
-        if (cfdi.isEmpty() || !fs::is_directory(path_text(cfdi), ec)) {
+        if (cfdi.isEmpty() || !fs::is_directory(to_path(path_text(cfdi)), ec)) {
             dialogs().mensaje(window_, BoxKind::Informacion, APP_NAME_Q,
                               QStringLiteral("Elige la carpeta con los CFDI (XML) del cliente."));
             return;

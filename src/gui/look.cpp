@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 
 #include <filesystem>
 
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "gui/dialogs.h"
 
@@ -127,7 +127,7 @@ void _traer_al_frente(QWidget* window) {
 
 void _abrir_carpeta(const QString& path, QWidget* parent) {
     std::error_code ec;
-    std::filesystem::path p(path_text(path));
+    const std::filesystem::path p = to_path(path_text(path));
     std::filesystem::create_directories(p, ec);
     QString reason;
     if (ec) reason = QString::fromStdString(describe_system_error(ec));
@@ -137,7 +137,7 @@ void _abrir_carpeta(const QString& path, QWidget* parent) {
                           QString::fromUtf8("No se pudo abrir la carpeta:\n%1").arg(reason));
 }
 
-std::string path_text(const QString& s) { return QFile::encodeName(s).toStdString(); }
-QString path_q(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
+std::string path_text(const QString& s) { return s.toStdString(); }
+QString path_q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace quelmora::gui

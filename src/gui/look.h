@@ -86,7 +86,8 @@ void _abrir_carpeta(const QString& path, QWidget* parent);
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// A file system path as the program's path text and back.
+// A file system path as the program's path text (UTF-8, as every text inside the
+// program; core/paths.h makes it a path) and back.
 std::string path_text(const QString& s);
 QString path_q(const std::string& s);
 

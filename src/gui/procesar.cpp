@@ -26,6 +26,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "export/exports.h"
 #include "export/output_names.h"
@@ -43,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_name(const std::string& p) { return fs::path(p).filename().string(); }
+std::string file_name(const std::string& p) { return quelmora::path_text(to_path(p).filename()); }
 
 // Two jobs may run at once; the one that writes into a folder holds that
 // folder's lock, so no workbook is ever written by two jobs at the same time.
@@ -51,7 +52,7 @@ std::shared_ptr<std::mutex> folder_lock(const std::string& out_dir) {
     static std::mutex guard;
     static std::map<std::string, std::weak_ptr<std::mutex>> locks;
     std::error_code ec;
-    std::string key = fs::weakly_canonical(fs::absolute(out_dir, ec), ec).string();
+    std::string key = quelmora::path_text(fs::weakly_canonical(fs::absolute(to_path(out_dir), ec), ec));
     if (key.empty()) key = out_dir;
     std::lock_guard<std::mutex> g(guard);
     auto& slot = locks[key];
@@ -91,8 +92,8 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
 
     {
         std::error_code ec;
-        fs::create_directories(out_dir, ec);
-        if (ec || !fs::is_directory(out_dir)) {
+        fs::create_directories(to_path(out_dir), ec);
+        if (ec || !fs::is_directory(to_path(out_dir))) {
             std::string reason = ec ? describe_system_error(ec) : "no es una carpeta";
             log("ERROR: no se pudo crear la carpeta de salida " + out_dir + ": " + reason);
             report_error("No se pudo crear la carpeta de salida:\n" + out_dir + "\n\n" + reason);
@@ -143,14 +144,14 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
 
         std::vector<std::string> converted_paths;
         for (auto* r : converted) converted_paths.push_back(r->pdf);
-        const auto targets = rutas_de_salida(converted_paths, out_dir);
+        const auto targets = rutas_de_salida(converted_paths, to_path(out_dir));
         if (individuales) {
             for (auto* r : converted) {
                 try {
                     fs::path target = targets.at(clave_de_ruta(r->pdf));
                     export_statement(*r->statement, target, r->validation);
                     wrote_any = true;
-                    written(r->pdf, target.string());
+                    written(r->pdf, quelmora::path_text(target));
                 } catch (const std::exception& e) {
                     log("  ERROR exportando " + file_name(r->pdf) + ": " + e.what());
                 }
@@ -177,7 +178,7 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
         }
 
         if (consolidado && !converted.empty()) {
-            fs::path path = fs::path(out_dir) / "CONSOLIDADO.xlsx";
+            const fs::path path = to_path(out_dir) / "CONSOLIDADO.xlsx";
             std::vector<EstadoValidado> items;
             std::size_t movs = 0;
             for (auto* r : converted) {
@@ -187,11 +188,11 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
             try {
                 export_consolidated(items, path, omitidos);
                 wrote_any = true;
-                log("Consolidado: " + path.string() + "  (" + std::to_string(movs) + " movimientos)");
-                written("", path.string());
+                log("Consolidado: " + quelmora::path_text(path) + "  (" + std::to_string(movs) + " movimientos)");
+                written("", quelmora::path_text(path));
             } catch (const std::exception& e) {
-                log("  ERROR exportando el consolidado " + path.string() + ": " + e.what());
-                report_error("No se pudo escribir el consolidado:\n" + path.string() + "\n\n" + e.what() +
+                log("  ERROR exportando el consolidado " + quelmora::path_text(path) + ": " + e.what());
+                report_error("No se pudo escribir el consolidado:\n" + quelmora::path_text(path) + "\n\n" + e.what() +
                              "\n\nSi el archivo está abierto en Excel u otro programa, ciérralo y vuelve a convertir.");
             }
         }
@@ -386,7 +387,7 @@ private:
             return;
         }
         // The progress line of that PDF: the latest one naming its file.
-        const QString name = path_q(fs::path(pdf).filename().string());
+        const QString name = path_q(quelmora::path_text(to_path(pdf).filename()));
         for (int row = t->rowCount() - 1; row >= 0; --row) {
             auto* item = t->item(row, 0);
             if (!item || !item->data(Qt::UserRole).toString().isEmpty()) continue;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
 #include "gui/dialogs.h"
 #include "gui/look.h"
 #include "pipeline/batch.h"
@@ -223,7 +224,7 @@ void accept_pdf_drops(QWidget* target, std::function<void(const QString& pdf)> o
         for (const auto& p : paths) {
             std::error_code ec;
             const std::string text = path_text(p);
-            if (std::filesystem::is_directory(text, ec)) {
+            if (std::filesystem::is_directory(to_path(text), ec)) {
                 for (const auto& f : collect_pdfs(text)) on_pdf(path_q(f));
             } else if (p.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
                 on_pdf(p);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/errors.h"
+#include "core/paths.h"
 #include "pdf/glyphs.h"
 #include "pdf/mupdf_reader.h"
 
@@ -158,7 +159,7 @@ Document::~Document() = default;
 
 Document Document::open(const std::string& path, OpenOptions options) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!std::filesystem::is_regular_file(to_path(path), ec))
         throw PdfError("No se pudo abrir el PDF: no existe el archivo " + path);
     detail::release_kept_lines(path);
     const std::string password = registered_password(path);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/dates.h"
+#include "core/paths.h"
 #include "core/unicode.h"
 
 namespace quelmora {
@@ -54,7 +55,7 @@ struct Entrada {
     std::size_t orden;  // input order, to keep it among equals
 
     std::string archivo() const {
-        return st->archivo_origen ? std::filesystem::path(*st->archivo_origen).filename().string() : "";
+        return st->archivo_origen ? path_text(to_path(*st->archivo_origen).filename()) : "";
     }
 };
 

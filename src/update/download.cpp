@@ -153,7 +153,7 @@ void remove_stale_download_temporaries(const fs::path& folder) {
     std::error_code ec;
     const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_download_temporary_name(it->path().filename().string())) continue;
+        if (!is_download_temporary_name(path_text(it->path().filename()))) continue;
         std::error_code e2;
         if (!it->is_regular_file(e2) || it->is_symlink(e2)) continue;
         auto written = it->last_write_time(e2);

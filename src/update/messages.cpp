@@ -1,6 +1,7 @@
 // Texts of the update's boxes and window.
 #include "update/messages.h"
 
+#include "core/paths.h"
 #include "core/unicode.h"
 #include "core/version.h"
 
@@ -60,8 +61,7 @@ UpdateBox download_started_box(const std::string& manifest_version) {
 
 UpdateBox download_ready_box(const std::string& manifest_version, const std::filesystem::path& installer) {
     const std::string version = one_line(manifest_version);
-    auto u = installer.u8string();
-    std::string path(reinterpret_cast<const char*>(u.data()), u.size());
+    const std::string path = path_text_as_written(installer);
     return {UpdateBox::Kind::question, titled("Actualización lista"),
             "El instalador de la versión " + version + " se descargó correctamente.\n\nUbicación:\n" + path +
                 "\n\n¿Abrir la carpeta en el Explorador para ubicarlo?"};

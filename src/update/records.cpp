@@ -101,7 +101,7 @@ std::optional<std::string> installation_id(const fs::path& data_dir) {
         }
         // Written beside, then published without replacing: two programs starting at
         // once agree on whichever identifier arrived first.
-        const fs::path tmp = data_dir / (std::string(INSTALLATION_ID_FILENAME) + ".tmp-" + *id);
+        const fs::path tmp = data_dir / to_path(std::string(INSTALLATION_ID_FILENAME) + ".tmp-" + *id);
         vault::replace_file_atomic(tmp, content);
         try {
             bool moved = vault::rename_no_replace(tmp, file);

@@ -86,7 +86,7 @@ void conservar_si_ilegible(const fs::path& archivo) {
     for (int n = 1;; ++n) {
         std::string nombre = "_clientes.ilegible-" + sello + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
         try {
-            keep_copy(archivo, archivo.parent_path() / nombre);
+            keep_copy(archivo, archivo.parent_path() / to_path(nombre));
             return;
         } catch (const DestinoOcupado&) {
             if (n >= 100) throw;

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "core/paths.h"
+
 namespace quelmora::vault {
 
 namespace fs = std::filesystem;
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 Continuidad continuidad_de_plan(const std::vector<PlanEntry>& plan, const std::vector<ProcessedFile>& resultados) {
     std::map<fs::path, const ProcessedFile*> por_ruta;
     for (const auto& r : resultados)
-        if (r.ok()) por_ruta.emplace(fs::path(r.pdf).lexically_normal(), &r);
+        if (r.ok()) por_ruta.emplace(to_path(r.pdf).lexically_normal(), &r);
     std::vector<const Statement*> statements;
     for (const PlanEntry& e : plan) {
         if (e.estado == ERROR_ESTADO) continue;
@@ -22,9 +24,9 @@ Continuidad continuidad_de_plan(const std::vector<PlanEntry>& plan, const std::v
 
 Continuidad continuidad_de_boveda(const fs::path& root, const BatchOptions& opciones) {
     std::vector<std::string> pdfs;
-    for (const std::string& pdf : collect_pdfs(root.string())) {
-        const fs::path rel = fs::path(pdf).lexically_relative(root);
-        if (!rel.empty() && rel.begin()->string() == SIN_CLASIFICAR) continue;
+    for (const std::string& pdf : collect_pdfs(path_text(root))) {
+        const fs::path rel = to_path(pdf).lexically_relative(root);
+        if (!rel.empty() && path_text(*rel.begin()) == SIN_CLASIFICAR) continue;
         pdfs.push_back(pdf);
     }
     if (pdfs.empty()) return {};
