@@ -1,9 +1,8 @@
 // Output formats, diagnosis and continuity for the command line.
 #include "cli/report.h"
 
-#include <cstdlib>
-
 #include "cli/terminal.h"
+#include "core/paths.h"
 #include "core/system_errors.h"
 #include "core/unicode.h"
 #include "export/exports.h"
@@ -17,12 +16,9 @@ namespace fs = std::filesystem;
 // A leading "~" becomes the user's home folder.
 std::string expand_user(const std::string& p) {
     if (p.empty() || p[0] != '~' || (p.size() > 1 && p[1] != '/' && p[1] != '\\')) return p;
-    const char* home = std::getenv("HOME");
-#ifdef _WIN32
-    if (!home) home = std::getenv("USERPROFILE");
-#endif
-    if (!home) return p;
-    return std::string(home) + p.substr(1);
+    const fs::path home = home_folder();
+    if (home.empty()) return p;
+    return path_text(home) + p.substr(1);
 }
 
 std::optional<Formatos> parse_formatos(const std::string& text, std::string& error) {
@@ -57,7 +53,7 @@ bool write_other_formats(const ProcessedFile& r, const fs::path& workbook_target
         try {
             writer(*r.statement, target);
         } catch (const std::exception& e) {
-            err << "[ERROR] exportando " << shown(fs::path(r.pdf).filename().string()) << ": "
+            err << "[ERROR] exportando " << shown(path_text(to_path(r.pdf).filename())) << ": "
                 << shown(describe_failure(e)) << std::endl;
             ok = false;
         }
@@ -69,7 +65,7 @@ bool write_other_formats(const ProcessedFile& r, const fs::path& workbook_target
 
 void print_diagnosis(std::ostream& out, const ProcessedFile& r) {
     if (!r.statement) return;
-    const std::string name = shown(fs::path(r.pdf).filename().string());
+    const std::string name = shown(path_text(to_path(r.pdf).filename()));
     for (const std::string& line : diagnosis_lines(*r.statement))
         out << "  ↳ Diagnóstico de " << name << ": " << shown(line) << "\n";
 }

@@ -27,6 +27,7 @@
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/widgets.h"
+#include "platform/environment.h"
 #include "update/messages.h"
 #include "update/settings.h"
 
@@ -449,25 +450,13 @@ void display_message_handler(QtMsgType type, const QMessageLogContext&, const QS
                      "quelmora: no se pudo abrir la aplicación de escritorio: no hay conexión con la pantalla.\n"
                      "Usa la línea de comandos: quelmora --help\n"
                      "Detalle: %s\n",
-                     msg.simplified().toLocal8Bit().constData());
+                     msg.simplified().toUtf8().constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
     if (type == QtCriticalMsg || type == QtWarningMsg) {
-        if (std::getenv("QUELMORA_QT_DEBUG")) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+        if (platform::environment_variable("QUELMORA_QT_DEBUG")) std::fprintf(stderr, "%s\n", msg.toUtf8().constData());
     }
-}
-
-bool display_available() {
-#if defined(__linux__)
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wl && *wl);
-#else
-    return true;
-#endif
 }
 
 }  // namespace
@@ -483,7 +472,7 @@ bool install_qt_spanish(QCoreApplication& app) {
 }
 
 int main(int argc, char** argv) {
-    if (!display_available()) {
+    if (!platform::display_available()) {
         std::fprintf(stderr,
                      "quelmora: no hay pantalla para abrir la aplicación de escritorio (DISPLAY no está definida).\n"
                      "Usa la línea de comandos: quelmora --help\n");

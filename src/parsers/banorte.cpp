@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
+#include "platform/environment.h"
 
 namespace quelmora {
 namespace {
@@ -402,8 +403,7 @@ void fill_movimientos(Statement& st, const std::vector<pdf::Line>& lines) {
 }  // namespace
 
 std::string banorte_host() {
-    const char* v = std::getenv(kHostVariable);
-    return v && *v ? std::string(v) : std::string(kHostPorDefecto);
+    return platform::environment_variable(kHostVariable).value_or(std::string(kHostPorDefecto));
 }
 
 bool BanorteParser::detect(std::string_view text) {

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "pdf/text_layer.h"
+#include "platform/environment.h"
 
 namespace quelmora {
 namespace {
@@ -245,8 +246,8 @@ void fill_movimientos(Account& acc, const std::vector<pdf::Line>& lines) {
 }  // namespace
 
 std::string mercadopago_host() {
-    const char* env = std::getenv(MERCADOPAGO_HOST_ENV);
-    std::string host = env ? unicode::trim(env) : std::string();
+    const auto env = platform::environment_variable(MERCADOPAGO_HOST_ENV);
+    std::string host = env ? unicode::trim(*env) : std::string();
     return host.empty() ? std::string(MERCADOPAGO_HOST) : host;
 }
 

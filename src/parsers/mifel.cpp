@@ -18,6 +18,7 @@
 #include "parsers/titular.h"
 #include "parsers/base.h"
 #include "pdf/text_layer.h"
+#include "platform/environment.h"
 
 namespace quelmora {
 namespace {
@@ -353,8 +354,8 @@ void parse_tarjeta(Statement& st, const std::vector<pdf::Line>& lines, const std
 }  // namespace
 
 std::string mifel_host() {
-    const char* env = std::getenv(kHostVariable);
-    std::string host = env ? unicode::trim(env) : std::string();
+    const auto env = platform::environment_variable(kHostVariable);
+    std::string host = env ? unicode::trim(*env) : std::string();
     return host.empty() ? std::string(kHostPorDefecto) : host;
 }
 

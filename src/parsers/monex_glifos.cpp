@@ -1,7 +1,6 @@
 // Glyph table layers of the Monex recovery and the learned-rows file.
 #include "parsers/monex_glifos.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -11,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/paths.h"
 #include "core/unicode.h"
+#include "platform/environment.h"
 #include "vault/files.h"
 
 namespace quelmora::monex {
@@ -20,32 +21,12 @@ namespace {
 constexpr const char* kVariableGlifos = "QUELMORA_GLIFOS";
 constexpr const char* kArchivoAprendidos = "glifos_aprendidos.json";
 
-// Per-user data folder: QUELMORA_DATA, else APPDATA/Quelmora, else the home
-// folder's Quelmora; created when asked for.
-// Private copy until the shared core helper (appdata_quelmora) is available.
-std::filesystem::path carpeta_datos() {
-    namespace fs = std::filesystem;
-    fs::path carpeta;
-    const char* datos = std::getenv("QUELMORA_DATA");
-    const char* appdata = std::getenv("APPDATA");
-    if (datos && *datos) carpeta = datos;
-    else if (appdata && *appdata) carpeta = fs::path(appdata) / "Quelmora";
-    else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) home = std::getenv("USERPROFILE");
-        carpeta = fs::path(home && *home ? home : ".") / "Quelmora";
-    }
-    std::error_code ec;
-    fs::create_directories(carpeta, ec);
-    return carpeta;
-}
-
 void reporta_una_vez(const std::filesystem::path& archivo, const std::string& motivo) {
     static std::mutex guarda;
     static std::set<std::string> reportados;
     std::lock_guard<std::mutex> lock(guarda);
-    if (!reportados.insert(archivo.string()).second) return;
-    std::cerr << "Tabla de glifos ignorada (" << motivo << "): " << archivo.string() << "\n";
+    if (!reportados.insert(path_text(archivo)).second) return;
+    std::cerr << "Tabla de glifos ignorada (" << motivo << "): " << path_text(archivo) << "\n";
 }
 
 void agrega_capa(TablaGlifos& tabla, const std::filesystem::path& archivo) {
@@ -110,12 +91,12 @@ bool lee_archivo_glifos(const std::filesystem::path& archivo, std::map<std::stri
 TablaGlifos tabla_glifos() {
     TablaGlifos tabla;
     for (const auto& [hash, caracter] : GLIFOS()) tabla.agrega(hash, caracter);
-    if (const char* archivo = std::getenv(kVariableGlifos); archivo && *archivo) agrega_capa(tabla, archivo);
+    if (auto archivo = platform::environment_variable(kVariableGlifos)) agrega_capa(tabla, to_path(*archivo));
     agrega_capa(tabla, archivo_aprendidos());
     return tabla;
 }
 
-std::filesystem::path archivo_aprendidos() { return carpeta_datos() / kArchivoAprendidos; }
+std::filesystem::path archivo_aprendidos() { return appdata_quelmora() / kArchivoAprendidos; }
 
 std::size_t aprende_glifos(const std::map<std::string, std::string>& filas) {
     namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "core/unicode.h"
 #include "parsers/base.h"
 #include "pdf/text_layer.h"
+#include "platform/environment.h"
 
 namespace quelmora {
 namespace {
@@ -286,8 +287,7 @@ void fill_movimientos(const Statement& st, Account& acc, const std::vector<pdf::
 }
 
 std::string dominio() {
-    const char* env = std::getenv(ScotiabankParser::kHostEnv);
-    return env && *env ? std::string(env) : std::string(kDominio);
+    return platform::environment_variable(ScotiabankParser::kHostEnv).value_or(std::string(kDominio));
 }
 
 std::string compacto(std::string_view texto) {

@@ -2,7 +2,6 @@
 #include "pipeline/worker.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -34,8 +33,8 @@ void forbid_core_dumps() { platform::forbid_core_dumps(); }
 
 bool is_worker_start(int argc, char** argv) {
     if (argc < 3 || WORKER_FLAG != argv[1]) return false;
-    const char* token = std::getenv(WORKER_ENV);
-    return token && *token && std::strcmp(token, argv[2]) == 0;
+    const auto token = platform::environment_variable(WORKER_ENV);
+    return token && *token == argv[2];
 }
 
 int run_worker(const ConvertFn& convert) {

@@ -35,6 +35,10 @@ std::filesystem::path system_folder();
 // Whether the file system takes "A.pdf" and "a.pdf" as one name (Windows).
 bool names_ignore_case();
 
+// Whether a window can be shown: on Linux an X11 or Wayland display, or a Qt
+// platform named in QT_QPA_PLATFORM; on other systems always.
+bool display_available();
+
 // This process's executable; empty when it cannot be told.
 std::filesystem::path own_executable();
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/environment.h"
+
 namespace quelmora::update {
 
 namespace {
@@ -19,8 +21,7 @@ std::optional<UpdateSettings>& overridden() {
 }
 
 std::string env_text(std::string_view name) {
-    const char* v = std::getenv(std::string(name).c_str());
-    return v ? std::string(v) : std::string();
+    return platform::environment_variable(std::string(name).c_str()).value_or(std::string());
 }
 
 constexpr bool built_as_packaged() {

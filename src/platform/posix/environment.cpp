@@ -59,6 +59,15 @@ fs::path system_folder() {
 
 bool names_ignore_case() { return false; }
 
+bool display_available() {
+#ifdef __linux__
+    return environment_variable("QT_QPA_PLATFORM") || environment_variable("DISPLAY") ||
+           environment_variable("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
 fs::path own_executable() {
     std::error_code ec;
     auto p = fs::read_symlink("/proc/self/exe", ec);

@@ -76,6 +76,8 @@ fs::path system_folder() {
 
 bool names_ignore_case() { return true; }
 
+bool display_available() { return true; }
+
 fs::path own_executable() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
