@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -158,6 +159,24 @@ TEST_F(Cli, InputsThatDoNotExistOrHoldNoPdf) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, ALeadingTildeIsTheHomeFolder) {
+    // An empty HOME names no folder: the account's home stands in, as when it is unset.
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_TRUE(pw && pw->pw_dir && *pw->pw_dir);
+    const std::string casa = dir.path("Señor Núñez");
+    struct Case {
+        std::string home, shown;
+    } cases[] = {
+        {casa, casa + "/falta.pdf"},
+        {"", std::string(pw->pw_dir) + "/falta.pdf"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = testing::run_process({QUELMORA_BINARY, "~/falta.pdf"}, {"HOME=" + c.home});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "[ERROR] No existe: " + c.shown + "\n[ERROR] No se encontró ningún PDF.\n") << c.home;
     }
 }
 
