@@ -252,7 +252,7 @@ Book::Book(std::filesystem::path target, bool constant_memory) : target_(std::mo
 
     // The library opens its temporary files by narrow name through the C runtime, which
     // reads such names in the system's code page: the folder goes in that form, not UTF-8.
-    std::string tmpdir = std::filesystem::temp_directory_path(ec).string();
+    std::string tmpdir = std::filesystem::temp_directory_path(ec).string();  // narrow on purpose
     lxw_workbook_options options{};
     options.tmpdir = ec ? nullptr : tmpdir.data();
     options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;

@@ -168,7 +168,7 @@ std::optional<UpdateManifest> parse_manifest(std::string_view body) {
 }
 
 std::string acknowledged_force_token(const fs::path& data_dir) {
-    auto text = read_trimmed_text(data_dir / UPDATE_FORCE_ACK_FILENAME);
+    auto text = read_trimmed_text(data_dir / to_path(UPDATE_FORCE_ACK_FILENAME));
     if (!text) return {};
     json doc = json::parse(*text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return {};

@@ -87,7 +87,7 @@ std::optional<std::string> read_trimmed_text(const fs::path& file) {
 }
 
 std::optional<std::string> installation_id(const fs::path& data_dir) {
-    const fs::path file = data_dir / INSTALLATION_ID_FILENAME;
+    const fs::path file = data_dir / to_path(INSTALLATION_ID_FILENAME);
     auto existing = read_trimmed_text(file);
     if (existing && is_identifier(*existing)) return existing;
     auto id = new_identifier();
@@ -134,17 +134,17 @@ std::string force_ack_record(std::string_view token) {
 }
 
 void write_last_applied(const fs::path& data_dir, std::string_view version, std::string_view published_at) {
-    write_quietly(data_dir / UPDATE_LAST_APPLIED_FILENAME, last_applied_record(version, published_at));
+    write_quietly(data_dir / to_path(UPDATE_LAST_APPLIED_FILENAME), last_applied_record(version, published_at));
 }
 
 void write_force_ack(const fs::path& data_dir, std::string_view token) {
     std::string t = unicode::trim(token);
     if (t.empty()) return;
-    write_quietly(data_dir / UPDATE_FORCE_ACK_FILENAME, force_ack_record(t));
+    write_quietly(data_dir / to_path(UPDATE_FORCE_ACK_FILENAME), force_ack_record(t));
 }
 
 std::optional<std::string> consume_update_completed_notice(const fs::path& data_dir) {
-    const fs::path file = data_dir / UPDATE_NOTICE_FILENAME;
+    const fs::path file = data_dir / to_path(UPDATE_NOTICE_FILENAME);
     if (!vault::something_at(file)) return std::nullopt;
     std::string text = read_trimmed_text(file).value_or("");
     std::string version;
