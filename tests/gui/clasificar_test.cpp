@@ -14,8 +14,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -147,9 +149,9 @@ class ClasificarTest : public QObject {
 private slots:
     void initTestCase() {
         conversions_file = counts.path("conversiones.txt");
-        setenv("QUELMORA_TEST_CONVERSIONS", conversions_file.c_str(), 1);
+        qputenv("QUELMORA_TEST_CONVERSIONS", QByteArray::fromStdString(conversions_file));
     }
-    void cleanupTestCase() { unsetenv("QUELMORA_TEST_CONVERSIONS"); }
+    void cleanupTestCase() { qunsetenv("QUELMORA_TEST_CONVERSIONS"); }
     void init() {
         fake = FakeDialogs{};
         set_dialogs(&fake);
@@ -556,6 +558,9 @@ private slots:
     // A catalogue that cannot be written: the box names the file and the
     // reason, the definition reaches the plan, the file keeps its content.
     void unwritableCatalogue() {
+#ifdef _WIN32
+        QSKIP("made unwritable through POSIX permissions and a change of user");
+#else
         TempDir dir;
         const auto lote = fixtures::write_vault_batch(dir.path("entrada"));
         const fs::path vault = dir.root() / "boveda";
@@ -603,6 +608,7 @@ private slots:
         QVERIFY(after.find("\"cliente\": \"Cliente A\"") != std::string::npos);
         QVERIFY(after.find("\"cliente\": \"Cliente B\"") != std::string::npos);
         QVERIFY(after.find("\"0333333333\": \"Cliente C\"") != std::string::npos);
+#endif
     }
 };
 

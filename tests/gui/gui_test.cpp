@@ -610,7 +610,7 @@ private slots:
         // Whatever the interleaving, the folder holds whole workbooks only.
         int files = 0;
         for (const auto& e : fs::directory_iterator(out.root())) {
-            QVERIFY2(e.path().extension() == ".xlsx", e.path().c_str());
+            QVERIFY2(e.path().extension() == ".xlsx", e.path().string().c_str());
             ++files;
         }
         QCOMPARE(files, 3);

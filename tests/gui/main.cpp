@@ -34,7 +34,12 @@
 #include "gui/widgets.h"
 #include "pdf/builder/pdf_builder.h"
 #include "pipeline/worker.h"
+#ifdef _WIN32
+#include "windows_faults.h"
+#undef near  // windows.h's
+#else
 #include "support/fault_worker.h"
+#endif
 #include "support/temp_dir.h"
 #include "support/vault_batch.h"
 #include "vault/clientes.h"
@@ -60,7 +65,17 @@ QImage shoot(QWidget* w, const std::string& path) {
     QTest::qWait(400);
     QApplication::processEvents();
     QProcess p;
+#ifdef _WIN32
+    // Under Wine a window is an X window with no frame of its own, but its id
+    // is a Windows handle: the whole screen is taken and cut to the window.
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    p.start(QStringLiteral("/usr/bin/import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), QStringLiteral("+repage"),
+             QString::fromStdString(path)});
+#else
     p.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(w->winId()), QString::fromStdString(path)});
+#endif
     p.waitForFinished(30000);
     QImage img(QString::fromStdString(path));
     check(!img.isNull(), "captura " + path);
@@ -111,7 +126,11 @@ bool has_colour(const QImage& img, QRect area, const char* hex, int tol = 24) {
 quelmora::ProcessedFile counted_conversion(const std::string& path, const std::optional<std::string>& banco,
                                            const std::optional<std::string>& password) {
     if (const char* log = std::getenv("QUELMORA_TEST_CONVERSIONS")) std::ofstream(log, std::ios::app) << path << "\n";
+#ifdef _WIN32
+    return quelmora::testing::convert_with_windows_faults(path, banco, password);
+#else
     return quelmora::testing::convert_with_faults(path, banco, password);
+#endif
 }
 
 int screenshots(const std::string& dir) {
@@ -342,7 +361,7 @@ int main(int argc, char** argv) {
     }
     // Offscreen, on a screen of 1280×1024 (the platform's default is 800×600).
     if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json", 1);
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json");
     QApplication app(argc, argv);
     install_qt_spanish(app);
     // QUELMORA_GUI_ONLY=shell, =clasificar or =actualizaciones runs one test class.
@@ -352,6 +371,9 @@ int main(int argc, char** argv) {
     int status = 0;
     if (wanted("shell")) status |= run_gui_tests(argc, argv);
     if (wanted("clasificar")) status |= run_clasificar_tests(argc, argv);
+#ifndef _WIN32
+    // The update tests need the local HTTPS server, which is POSIX only.
     if (wanted("actualizaciones")) status |= run_actualizaciones_tests(argc, argv);
+#endif
     return status;
 }
