@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -68,15 +69,20 @@ QImage shoot(QWidget* w, const std::string& path) {
 #ifdef _WIN32
     // Under Wine a window is an X window with no frame of its own, but its id
     // is a Windows handle: the whole screen is taken and cut to the window.
+    // Wine starts the Linux programs without waiting for them: the picture
+    // is written under another name and renamed when whole.
+    fs::remove(path);
     const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-    p.start(QStringLiteral("/usr/bin/import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-             QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()), QStringLiteral("+repage"),
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("import -window root -crop \"$1\" +repage \"$2.part.png\" && mv \"$2.part.png\" \"$2\""),
+             QStringLiteral("sh"), QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
              QString::fromStdString(path)});
+    p.waitForFinished(30000);
+    for (int i = 0; i < 300 && !fs::exists(path); ++i) QTest::qWait(100);
 #else
     p.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(w->winId()), QString::fromStdString(path)});
-#endif
     p.waitForFinished(30000);
+#endif
     QImage img(QString::fromStdString(path));
     check(!img.isNull(), "captura " + path);
     return img;
@@ -103,6 +109,19 @@ bool has_colour_emoji(const QImage& img, QRect area) {
             if (c.red() > 180 && c.green() < 150 && c.blue() < 120) return true;
         }
     return false;
+}
+
+// The colour emoji are checked where a colour emoji font is there to draw them.
+// Windows has Segoe UI Emoji; Wine has none (Debian's colour emoji font is of
+// bitmaps, which Qt's Windows font engine cannot read under Wine).
+bool colour_emoji_font() {
+#ifdef _WIN32
+    static const bool found = QFontDatabase::hasFamily(QStringLiteral("Segoe UI Emoji"));
+    if (!found) std::printf("omitido: emoji en color (no hay fuente de emoji en color)\n");
+    return found;
+#else
+    return true;
+#endif
 }
 
 QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
@@ -164,10 +183,11 @@ int screenshots(const std::string& dir) {
         check(near(home.pixelColor(c2.left() + 20, c2.top() + 2), C_VIOLET), "franja de la tarjeta de conciliación");
         check(near(home.pixelColor(c0.left(), c0.top() + 40), C_BORDER), "borde de tarjeta C_BORDER");
         QRect icon = rect_in(cards[0]->findChild<QWidget*>(QStringLiteral("cardIcon")), &root);
-        check(has_colour_emoji(home, icon), "icono 🚀 en color en la tarjeta");
+        if (colour_emoji_font()) check(has_colour_emoji(home, icon), "icono 🚀 en color en la tarjeta");
     }
     auto navs = root.findChildren<QPushButton*>(QStringLiteral("navBtn"));
-    if (!navs.isEmpty()) check(has_colour_emoji(home, rect_in(navs[0], &root)), "emoji en color en la barra de navegación");
+    if (!navs.isEmpty() && colour_emoji_font())
+        check(has_colour_emoji(home, rect_in(navs[0], &root)), "emoji en color en la barra de navegación");
 
     {
         auto offer = quelmora::update::UpdateManifest::from_json(
@@ -228,6 +248,12 @@ int screenshots(const std::string& dir) {
         });
         timer.start();
         dialogs().abrir_archivos(proc, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+#ifdef _WIN32
+        // Windows' own chooser, in the language of the system: no labels of Qt's.
+        if (etiquetas.isEmpty())
+            std::printf("omitido: selector de archivos de Windows (en el idioma del sistema)\n");
+        else
+#endif
         check(etiquetas == QStringList({QStringLiteral("Ver en:"), QStringLiteral("&Nombre de fichero:"),
                                         QStringLiteral("Ficheros de tipo:")}),
               "selector de archivos en español (" + etiquetas.join(QStringLiteral(" | ")).toStdString() + ")");
