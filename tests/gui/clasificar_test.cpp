@@ -124,7 +124,8 @@ class ClasificarTest : public QObject {
         QTRY_COMPARE(jobs_running(), 0);
     }
     QTableWidget* plan(QWidget* w) { return find<QTableWidget>(w, "planTable"); }
-    QString cell(QWidget* w, int row, int col) { return plan(w)->item(row, col)->text(); }
+    // The text of a cell, folders separated by "/" whatever the system shows.
+    QString cell(QWidget* w, int row, int col) { return QDir::fromNativeSeparators(plan(w)->item(row, col)->text()); }
     QString colour(QWidget* w, int row) {
         const QBrush b = plan(w)->item(row, 0)->foreground();
         return b.style() == Qt::NoBrush ? QString() : b.color().name();
@@ -223,8 +224,12 @@ private slots:
                  QString::fromUtf8("Renombrar con formato estándar (AAAA-MM BANCO CUENTA - CLIENTE)"));
         QVERIFY(!find<QCheckBox>(w, "move")->isChecked());
         QVERIFY(!find<QLineEdit>(w, "fixedClient")->isEnabled());
+#ifdef _WIN32
+        QCOMPARE(find<QLineEdit>(w, "vaultRoot")->text(), QStringLiteral("C:\\Quelmora\\Estados de Cuenta"));
+#else
         QCOMPARE(find<QLineEdit>(w, "vaultRoot")->text(),
                  QDir::homePath() + QString::fromUtf8("/Quelmora/Estados de Cuenta"));
+#endif
         QCOMPARE(summary(w), QString());
         QCOMPARE(find<QLabel>(w, "planHint")->text(),
                  QStringLiteral("Doble clic en una fila para definir el cliente de esa cuenta."));

@@ -388,6 +388,11 @@ int main(int argc, char** argv) {
     // Offscreen, on a screen of 1280×1024 (the platform's default is 800×600).
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json");
+#ifdef _WIN32
+    // Offscreen, Qt reads the font files of one folder: the system's.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", qgetenv("SystemRoot") + "\\Fonts");
+#endif
     QApplication app(argc, argv);
     install_qt_spanish(app);
     // QUELMORA_GUI_ONLY=shell, =clasificar or =actualizaciones runs one test class.
