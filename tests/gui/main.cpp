@@ -350,7 +350,7 @@ int screenshots(const std::string& dir) {
 
     // A finished conversion.
     quelmora::testing::TempDir work;
-    const fs::path ex = fs::path(QUELMORA_SOURCE_DIR) / "examples";
+    const fs::path ex = fs::absolute(fs::path(QUELMORA_SOURCE_DIR) / "examples");  // with its drive on Windows
     QStringList files;
     for (const char* n : {"Santander Pyme junio 2026.pdf", "BBVA saldo corrido con error junio 2026.pdf",
                           "Banorte Enlace Global junio 2026.pdf"})
