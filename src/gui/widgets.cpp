@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -243,7 +244,10 @@ PdfList::PdfList(QWidget* window, QWidget* panel, const QString& table_name, int
     layout->addSpacing(8);
 }
 
-void PdfList::append(const QString& path) {
+void PdfList::append(const QString& chosen) {
+    // Choosers and drops name files with "/", a folder's listing with the
+    // system's separators: one form, so that a file is listed once.
+    const QString path = QDir::toNativeSeparators(chosen);
     if (listed_.contains(path)) return;
     listed_.insert(path);
     paths_.append(path);

@@ -14,8 +14,10 @@
 #include <QUrl>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -123,7 +125,8 @@ class ClasificarTest : public QObject {
         QTRY_COMPARE(jobs_running(), 0);
     }
     QTableWidget* plan(QWidget* w) { return find<QTableWidget>(w, "planTable"); }
-    QString cell(QWidget* w, int row, int col) { return plan(w)->item(row, col)->text(); }
+    // The text of a cell, folders separated by "/" whatever the system shows.
+    QString cell(QWidget* w, int row, int col) { return QDir::fromNativeSeparators(plan(w)->item(row, col)->text()); }
     QString colour(QWidget* w, int row) {
         const QBrush b = plan(w)->item(row, 0)->foreground();
         return b.style() == Qt::NoBrush ? QString() : b.color().name();
@@ -148,9 +151,9 @@ class ClasificarTest : public QObject {
 private slots:
     void initTestCase() {
         conversions_file = counts.path("conversiones.txt");
-        setenv("QUELMORA_TEST_CONVERSIONS", conversions_file.c_str(), 1);
+        qputenv("QUELMORA_TEST_CONVERSIONS", QByteArray::fromStdString(conversions_file));
     }
-    void cleanupTestCase() { unsetenv("QUELMORA_TEST_CONVERSIONS"); }
+    void cleanupTestCase() { qunsetenv("QUELMORA_TEST_CONVERSIONS"); }
     void init() {
         fake = FakeDialogs{};
         set_dialogs(&fake);
@@ -222,8 +225,12 @@ private slots:
                  QString::fromUtf8("Renombrar con formato estándar (AAAA-MM BANCO CUENTA - CLIENTE)"));
         QVERIFY(!find<QCheckBox>(w, "move")->isChecked());
         QVERIFY(!find<QLineEdit>(w, "fixedClient")->isEnabled());
+#ifdef _WIN32
+        QCOMPARE(find<QLineEdit>(w, "vaultRoot")->text(), QStringLiteral("C:\\Quelmora\\Estados de Cuenta"));
+#else
         QCOMPARE(find<QLineEdit>(w, "vaultRoot")->text(),
                  QDir::homePath() + QString::fromUtf8("/Quelmora/Estados de Cuenta"));
+#endif
         QCOMPARE(summary(w), QString());
         QCOMPARE(find<QLabel>(w, "planHint")->text(),
                  QStringLiteral("Doble clic en una fila para definir el cliente de esa cuenta."));
@@ -587,6 +594,9 @@ private slots:
     // A catalogue that cannot be written: the box names the file and the
     // reason, the definition reaches the plan, the file keeps its content.
     void unwritableCatalogue() {
+#ifdef _WIN32
+        QSKIP("made unwritable through POSIX permissions and a change of user");
+#else
         TempDir dir;
         const auto lote = fixtures::write_vault_batch(dir.path("entrada"));
         const fs::path vault = dir.root() / "boveda";
@@ -634,6 +644,7 @@ private slots:
         QVERIFY(after.find("\"cliente\": \"Cliente A\"") != std::string::npos);
         QVERIFY(after.find("\"cliente\": \"Cliente B\"") != std::string::npos);
         QVERIFY(after.find("\"0333333333\": \"Cliente C\"") != std::string::npos);
+#endif
     }
 };
 

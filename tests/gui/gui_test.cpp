@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -302,7 +303,7 @@ private slots:
         QVERIFY(progress.filter("⚠ BBVA").value(0).contains("validación"));
         QCOMPARE(log.mid(6), (QStringList{
                                  QStringLiteral("Excel individuales: 2 archivo(s) en %1").arg(o),
-                                 QStringLiteral("Consolidado: %1/CONSOLIDADO.xlsx  (").arg(o) +
+                                 QStringLiteral("Consolidado: %1  (").arg(QDir::toNativeSeparators(o + "/CONSOLIDADO.xlsx")) +
                                      log[7].section("  (", 1),
                                  QString::fromUtf8("⚠ 1 PDF(s) escaneados NO convertidos (ver aviso)"),
                                  QString::fromUtf8("🔒 1 PDF(s) protegidos con contraseña NO convertidos — escríbela en "
@@ -343,8 +344,8 @@ private slots:
                 }
             return QString();
         };
-        QCOMPARE(open_row("Consolidado:"), o + "/CONSOLIDADO.xlsx");
-        QCOMPARE(open_row(QString::fromUtf8("✔ Santander")), o + "/Santander junio.xlsx");
+        QCOMPARE(open_row("Consolidado:"), QDir::toNativeSeparators(o + "/CONSOLIDADO.xlsx"));
+        QCOMPARE(open_row(QString::fromUtf8("✔ Santander")), QDir::toNativeSeparators(o + "/Santander junio.xlsx"));
         QCOMPARE(open_row("Archivos guardados en"), o);
         const int opened = int(fake.abiertos.size());
         open_row(QString::fromUtf8("📷"));
@@ -583,12 +584,15 @@ private slots:
         convert_and_wait(w);
         log = column(find<QTableWidget>(w, "logTable"));
         QVERIFY(log.contains(QStringLiteral("Excel individuales: 1 archivo(s) en %1").arg(o)));
-        QVERIFY(!log.filter(QStringLiteral("  ERROR exportando el consolidado %1/CONSOLIDADO.xlsx: ").arg(o)).isEmpty());
+        QVERIFY(!log.filter(QStringLiteral("  ERROR exportando el consolidado %1: ")
+                                .arg(QDir::toNativeSeparators(o + "/CONSOLIDADO.xlsx")))
+                     .isEmpty());
         QCOMPARE(log.mid(log.size() - 2), (QStringList{QStringLiteral("Archivos guardados en: %1").arg(o),
                                                         QStringLiteral("Listo: 1/1 OK")}));
         QCOMPARE(fake.boxes.size(), 2);
         QCOMPARE(fake.boxes[1].kind, BoxKind::Error);
-        QVERIFY(fake.boxes[1].texto.startsWith(QStringLiteral("No se pudo escribir el consolidado:\n%1/CONSOLIDADO.xlsx\n\n").arg(o)));
+        QVERIFY(fake.boxes[1].texto.startsWith(QStringLiteral("No se pudo escribir el consolidado:\n%1\n\n")
+                                                   .arg(QDir::toNativeSeparators(o + "/CONSOLIDADO.xlsx"))));
         QVERIFY(fs::exists(out.root() / "ok" / "Santander junio.xlsx"));
     }
 
@@ -610,7 +614,7 @@ private slots:
         // Whatever the interleaving, the folder holds whole workbooks only.
         int files = 0;
         for (const auto& e : fs::directory_iterator(out.root())) {
-            QVERIFY2(e.path().extension() == ".xlsx", e.path().c_str());
+            QVERIFY2(e.path().extension() == ".xlsx", e.path().string().c_str());
             ++files;
         }
         QCOMPARE(files, 3);
@@ -632,7 +636,7 @@ private slots:
         QTest::mouseClick(find<QPushButton>(w, "reconcile"), Qt::LeftButton);
         QCOMPARE(app->status_label()->text(), QStringLiteral("Conciliando..."));
         QTRY_VERIFY_WITH_TIMEOUT(app->status_label()->text().startsWith(QStringLiteral("Listo")), 120000);
-        const QString libro = o + "/CONCILIACION.xlsx";
+        const QString libro = QDir::toNativeSeparators(o + "/CONCILIACION.xlsx");
         QCOMPARE(app->status_label()->text(), QString::fromUtf8("Listo — Conciliación en %1").arg(libro));
         const QStringList log = column(find<QTableWidget>(w, "logTable"));
         QVERIFY(!log.filter(QString::fromUtf8("CFDI omitido roto.xml: XML mal formado")).isEmpty());

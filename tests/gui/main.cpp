@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -34,7 +35,12 @@
 #include "gui/widgets.h"
 #include "pdf/builder/pdf_builder.h"
 #include "pipeline/worker.h"
+#ifdef _WIN32
+#include "windows_faults.h"
+#undef near  // windows.h's
+#else
 #include "support/fault_worker.h"
+#endif
 #include "support/temp_dir.h"
 #include "support/vault_batch.h"
 #include "vault/clientes.h"
@@ -60,8 +66,23 @@ QImage shoot(QWidget* w, const std::string& path) {
     QTest::qWait(400);
     QApplication::processEvents();
     QProcess p;
+#ifdef _WIN32
+    // Under Wine a window is an X window with no frame of its own, but its id
+    // is a Windows handle: the whole screen is taken and cut to the window.
+    // Wine starts the Linux programs without waiting for them: the picture
+    // is written under another name and renamed when whole.
+    fs::remove(path);
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("import -window root -crop \"$1\" +repage \"$2.part.png\" && mv \"$2.part.png\" \"$2\""),
+             QStringLiteral("sh"), QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
+             QString::fromStdString(path)});
+    p.waitForFinished(30000);
+    for (int i = 0; i < 300 && !fs::exists(path); ++i) QTest::qWait(100);
+#else
     p.start(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(w->winId()), QString::fromStdString(path)});
     p.waitForFinished(30000);
+#endif
     QImage img(QString::fromStdString(path));
     check(!img.isNull(), "captura " + path);
     return img;
@@ -90,6 +111,19 @@ bool has_colour_emoji(const QImage& img, QRect area) {
     return false;
 }
 
+// The colour emoji are checked where a colour emoji font is there to draw them.
+// Windows has Segoe UI Emoji; Wine has none (Debian's colour emoji font is of
+// bitmaps, which Qt's Windows font engine cannot read under Wine).
+bool colour_emoji_font() {
+#ifdef _WIN32
+    static const bool found = QFontDatabase::hasFamily(QStringLiteral("Segoe UI Emoji"));
+    if (!found) std::printf("omitido: emoji en color (no hay fuente de emoji en color)\n");
+    return found;
+#else
+    return true;
+#endif
+}
+
 QRect rect_in(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
 
 // Some pixel of the area is within `tol` of the colour in every channel.
@@ -111,7 +145,11 @@ bool has_colour(const QImage& img, QRect area, const char* hex, int tol = 24) {
 quelmora::ProcessedFile counted_conversion(const std::string& path, const std::optional<std::string>& banco,
                                            const std::optional<std::string>& password) {
     if (const char* log = std::getenv("QUELMORA_TEST_CONVERSIONS")) std::ofstream(log, std::ios::app) << path << "\n";
+#ifdef _WIN32
+    return quelmora::testing::convert_with_windows_faults(path, banco, password);
+#else
     return quelmora::testing::convert_with_faults(path, banco, password);
+#endif
 }
 
 int screenshots(const std::string& dir) {
@@ -145,10 +183,11 @@ int screenshots(const std::string& dir) {
         check(near(home.pixelColor(c2.left() + 20, c2.top() + 2), C_VIOLET), "franja de la tarjeta de conciliación");
         check(near(home.pixelColor(c0.left(), c0.top() + 40), C_BORDER), "borde de tarjeta C_BORDER");
         QRect icon = rect_in(cards[0]->findChild<QWidget*>(QStringLiteral("cardIcon")), &root);
-        check(has_colour_emoji(home, icon), "icono 🚀 en color en la tarjeta");
+        if (colour_emoji_font()) check(has_colour_emoji(home, icon), "icono 🚀 en color en la tarjeta");
     }
     auto navs = root.findChildren<QPushButton*>(QStringLiteral("navBtn"));
-    if (!navs.isEmpty()) check(has_colour_emoji(home, rect_in(navs[0], &root)), "emoji en color en la barra de navegación");
+    if (!navs.isEmpty() && colour_emoji_font())
+        check(has_colour_emoji(home, rect_in(navs[0], &root)), "emoji en color en la barra de navegación");
 
     {
         auto offer = quelmora::update::UpdateManifest::from_json(
@@ -209,6 +248,12 @@ int screenshots(const std::string& dir) {
         });
         timer.start();
         dialogs().abrir_archivos(proc, QStringLiteral("Agregar PDFs"), QStringLiteral("PDF (*.pdf)"));
+#ifdef _WIN32
+        // Windows' own chooser, in the language of the system: no labels of Qt's.
+        if (etiquetas.isEmpty())
+            std::printf("omitido: selector de archivos de Windows (en el idioma del sistema)\n");
+        else
+#endif
         check(etiquetas == QStringList({QStringLiteral("Ver en:"), QStringLiteral("&Nombre de fichero:"),
                                         QStringLiteral("Ficheros de tipo:")}),
               "selector de archivos en español (" + etiquetas.join(QStringLiteral(" | ")).toStdString() + ")");
@@ -305,7 +350,7 @@ int screenshots(const std::string& dir) {
 
     // A finished conversion.
     quelmora::testing::TempDir work;
-    const fs::path ex = fs::path(QUELMORA_SOURCE_DIR) / "examples";
+    const fs::path ex = fs::absolute(fs::path(QUELMORA_SOURCE_DIR) / "examples");  // with its drive on Windows
     QStringList files;
     for (const char* n : {"Santander Pyme junio 2026.pdf", "BBVA saldo corrido con error junio 2026.pdf",
                           "Banorte Enlace Global junio 2026.pdf"})
@@ -342,7 +387,12 @@ int main(int argc, char** argv) {
     }
     // Offscreen, on a screen of 1280×1024 (the platform's default is 800×600).
     if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json", 1);
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELMORA_SOURCE_DIR "/tests/gui/offscreen.json");
+#ifdef _WIN32
+    // Offscreen, Qt reads the font files of one folder: the system's.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", qgetenv("SystemRoot") + "\\Fonts");
+#endif
     QApplication app(argc, argv);
     install_qt_spanish(app);
     // QUELMORA_GUI_ONLY=shell, =clasificar or =actualizaciones runs one test class.
@@ -352,6 +402,9 @@ int main(int argc, char** argv) {
     int status = 0;
     if (wanted("shell")) status |= run_gui_tests(argc, argv);
     if (wanted("clasificar")) status |= run_clasificar_tests(argc, argv);
+#ifndef _WIN32
+    // The update tests need the local HTTPS server, which is POSIX only.
     if (wanted("actualizaciones")) status |= run_actualizaciones_tests(argc, argv);
+#endif
     return status;
 }

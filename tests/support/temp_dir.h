@@ -24,9 +24,9 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // A path inside the folder (parent folders created).
+    // A path inside the folder (parent folders created), with the system's separators.
     std::string path(const std::string& name) const {
-        auto p = path_ / name;
+        auto p = (path_ / name).make_preferred();
         std::filesystem::create_directories(p.parent_path());
         return p.string();
     }
