@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -48,6 +49,11 @@ constexpr const char* AMBAR = "#b45309";
 enum Col { ARCHIVO, CLIENTE, BANCO, CUENTA, PERIODO, DESTINO, ESTADO };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+// A path as the program writes it: UTF-8, with the system's separators.
+QString native(const fs::path& p) {
+    const auto u = p.u8string();
+    return QDir::toNativeSeparators(QString::fromUtf8(reinterpret_cast<const char*>(u.data()), qsizetype(u.size())));
+}
 
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -61,7 +67,11 @@ QStringList tree(const fs::path& root) {
     QStringList out;
     if (!fs::exists(root)) return out;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) out << q(e.path().lexically_relative(root).string());
+        if (e.is_regular_file()) {
+            // With '/' between folders on every system, in UTF-8.
+            const auto rel = e.path().lexically_relative(root).generic_u8string();
+            out << QString::fromUtf8(reinterpret_cast<const char*>(rel.data()), qsizetype(rel.size()));
+        }
     out.sort();
     return out;
 }
@@ -478,8 +488,8 @@ private slots:
         QCOMPARE(rows.size(), 7);
         QCOMPARE(rows[0], QStringLiteral("Fecha;Accion;Cliente;Banco;Periodo;Cuenta;Origen;Destino;Estado"));
         QVERIFY(rows[1].contains(QString::fromUtf8(";copiar;Ópticas del Norte;BBVA;2026-04;0111111111;%1;")
-                                     .arg(q(lote.cuenta_a[0]))));
-        QVERIFY(rows[6].endsWith(QStringLiteral(";%1;sin clasificar").arg(q((vault / "_SIN CLASIFICAR/escaneo.pdf").string()))));
+                                     .arg(native(lote.cuenta_a[0]))));
+        QVERIFY(rows[6].endsWith(QStringLiteral(";%1;sin clasificar").arg(native(vault / "_SIN CLASIFICAR/escaneo.pdf"))));
 
         // Analysed again, every row is a duplicate and nothing would be filed.
         analyse(w);
@@ -514,8 +524,9 @@ private slots:
         QCOMPARE(rows.filter(QStringLiteral(";mover;")).size(), 5);
         for (const QString& row : rows.filter(QStringLiteral(";mover;"))) {
             const QString destino = row.section(QLatin1Char(';'), 7, 7);
-            QVERIFY2(fs::exists(destino.toStdString()), qPrintable(destino));
-            QVERIFY(destino.startsWith(q(vault.string()) + QStringLiteral("/2026/")));
+            const std::string utf8 = destino.toStdString();
+            QVERIFY2(fs::exists(fs::path(std::u8string(utf8.begin(), utf8.end()))), qPrintable(destino));
+            QVERIFY(destino.startsWith(native(vault / "2026") + QDir::separator()));
         }
     }
 
