@@ -248,8 +248,10 @@ void PdfList::append(const QString& chosen) {
     // Choosers and drops name files with "/", a folder's listing with the
     // system's separators: one form, so that a file is listed once.
     const QString path = QDir::toNativeSeparators(chosen);
-    if (listed_.contains(path)) return;
-    listed_.insert(path);
+    // Where the file system ignores letter case (Windows), "A.pdf" and "a.pdf" are one file.
+    const QString key = path_q(quelmora::clave_de_ruta(quelmora::to_path(path_text(path))));
+    if (listed_.contains(key)) return;
+    listed_.insert(key);
     paths_.append(path);
     const int row = table_->rowCount();
     table_->insertRow(row);

@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "gui/dialogs.h"
+#include "platform/environment.h"
 #include "gui/look.h"
 #include "gui/procesar.h"
 #include "gui/shell.h"
@@ -238,6 +239,12 @@ private slots:
         QCOMPARE(column(table), (QStringList{QString::fromStdString(c), QString::fromStdString(a),
                                              QString::fromStdString(b)}));
         delete mime;
+
+        // The same name in other letters is the same file where the file system
+        // ignores letter case (Windows), and is listed once there.
+        const std::string otra = c.substr(0, c.size() - 5) + "C.pdf";
+        add_paths(w, {otra});
+        QCOMPARE(table->rowCount(), platform::names_ignore_case() ? 3 : 4);
 
         // "..." replaces the output folder; a cancelled chooser keeps it.
         fake.carpetas.push_back("/salida/nueva");
