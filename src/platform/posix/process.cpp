@@ -49,6 +49,22 @@ bool named(std::string_view kv, const std::vector<std::pair<std::string, std::st
     });
 }
 
+// Writes all of n bytes to a socket (a pipe or file where it is none) without
+// SIGPIPE; false when the other side is gone.
+bool send_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
 }  // namespace
 
 Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -97,20 +113,7 @@ std::unique_ptr<Child> Child::start(const ChildSpec& spec) {
     return std::make_unique<Child>(std::move(state));
 }
 
-bool Child::send(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    while (n > 0) {
-        ssize_t w = ::send(state_->fd, p, n, MSG_NOSIGNAL);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
+bool Child::send(std::string_view bytes) { return send_all(state_->fd, bytes.data(), bytes.size()); }
 
 ChildEnding Child::finish(bool forced) {
     if (state_->fd >= 0) ::close(state_->fd);
@@ -198,19 +201,7 @@ bool ParentChannel::read_exact(char* p, std::size_t n) {
     return true;
 }
 
-bool ParentChannel::write_all(const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::send(state_->out, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == ENOTSOCK) w = ::write(state_->out, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
+bool ParentChannel::write_all(const char* p, std::size_t n) { return send_all(state_->out, p, n); }
 
 void end_with_parent(unsigned long parent) {
 #ifdef __linux__

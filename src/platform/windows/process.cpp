@@ -84,7 +84,7 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
 }
 
-// The parent's environment with the spec's variables set over it.
+// The parent's environment with the given variables set over it.
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& vars) {
     std::vector<std::pair<std::wstring, std::wstring>> set;
     for (const auto& [k, v] : vars) set.emplace_back(widen(k), widen(v));
@@ -106,6 +106,17 @@ std::wstring environment_block(const std::vector<std::pair<std::string, std::str
     }
     block.push_back(L'\0');
     return block;
+}
+
+// Writes all of n bytes to a pipe; false when the reader is gone.
+bool write_all(HANDLE h, const char* p, std::size_t n) {
+    while (n > 0) {
+        DWORD put = 0;
+        if (!WriteFile(h, p, DWORD(std::min<std::size_t>(n, 1u << 20)), &put, nullptr)) return false;
+        p += put;
+        n -= put;
+    }
+    return true;
 }
 
 std::string hex32(DWORD code) {
@@ -290,16 +301,7 @@ std::unique_ptr<Child> Child::start(const ChildSpec& spec) {
 }
 
 bool Child::send(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    while (n > 0) {
-        DWORD put = 0;
-        const DWORD piece = DWORD(std::min<std::size_t>(n, 1u << 20));
-        if (!state_->to_child || !WriteFile(state_->to_child.h, p, piece, &put, nullptr)) return false;
-        p += put;
-        n -= put;
-    }
-    return true;
+    return state_->to_child && write_all(state_->to_child.h, bytes.data(), bytes.size());
 }
 
 ChildEnding Child::finish(bool forced) {
@@ -418,15 +420,7 @@ bool ParentChannel::read_exact(char* p, std::size_t n) {
     return true;
 }
 
-bool ParentChannel::write_all(const char* p, std::size_t n) {
-    while (n > 0) {
-        DWORD put = 0;
-        if (!WriteFile(state_->out, p, DWORD(std::min<std::size_t>(n, 1u << 20)), &put, nullptr)) return false;
-        p += put;
-        n -= put;
-    }
-    return true;
-}
+bool ParentChannel::write_all(const char* p, std::size_t n) { return platform::write_all(state_->out, p, n); }
 
 void end_with_parent(unsigned long parent) {
     // The job object ends this process with its parent; this watcher also covers
