@@ -41,6 +41,25 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 
+// A word of a scanned page as the OCR read it and as it was used.
+struct PalabraOcr {
+    int pagina = 0;
+    std::string leido;  // as recognised
+    std::string texto;  // as used: the mended amount or date, or the same text
+    int confianza = 0;  // the recogniser's confidence, 0-100
+
+    bool operator==(const PalabraOcr&) const = default;
+};
+
+// How a statement without a text layer was read: by OCR, page by page.
+struct LecturaOcr {
+    int paginas = 0;
+    std::vector<PalabraOcr> corregidas;  // amounts and dates mended by the shape of their column
+    std::vector<PalabraOcr> dudosas;     // amounts and dates read with low confidence
+
+    bool operator==(const LecturaOcr&) const = default;
+};
+
 struct Statement {
     std::string banco;
     std::optional<std::string> titular;
@@ -52,6 +71,7 @@ struct Statement {
     std::optional<std::string> no_cliente;
     std::vector<Account> cuentas;
     std::optional<std::string> archivo_origen;
+    std::optional<LecturaOcr> lectura_ocr;  // present when the pages were scans read by OCR
 
     bool operator==(const Statement&) const = default;
 };

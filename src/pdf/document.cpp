@@ -3,6 +3,7 @@
 #include "pdf/document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -231,6 +232,88 @@ std::vector<EmbeddedFont> Document::composite_font_programs(int number) {
     fz_catch(ctx) message = fz_caught_message(ctx);
     if (message) throw PdfError("No se pudieron leer las fuentes de la página " + std::to_string(number) + ": " + message);
     return found;
+}
+
+namespace {
+
+// A device that only measures the images a page draws.
+struct ImageMeter {
+    fz_device super;
+    double best_area = 0;  // points squared of the largest image so far
+    double dpi = 0;
+};
+
+void meter_image(fz_context*, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params) {
+    auto* m = reinterpret_cast<ImageMeter*>(dev);
+    const double across = std::hypot(ctm.a, ctm.b);  // points the image's width covers
+    const double down = std::hypot(ctm.c, ctm.d);
+    if (across <= 0 || down <= 0 || across * down <= m->best_area) return;
+    m->best_area = across * down;
+    m->dpi = image->w * 72.0 / across;
+}
+
+// Rendering beyond this many pixels is refused: 600 dpi over a tabloid page.
+constexpr double kMaxRenderPixels = 11.0 * 600 * 17.0 * 600;
+
+}  // namespace
+
+GrayImage Document::render_gray(int number, double dpi) {
+    if (number < 1 || number > impl_->pages) throw PdfError("El PDF no tiene la página " + std::to_string(number));
+    fz_context* ctx = impl_->ctx;
+    fz_page* page = nullptr;
+    fz_pixmap* pix = nullptr;
+    const char* message = nullptr;
+    GrayImage out;
+    out.dpi = dpi;
+    fz_var(page);
+    fz_var(pix);
+    fz_var(message);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, reinterpret_cast<fz_document*>(impl_->doc), number - 1);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        const double pixels = (bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0) * (dpi / 72) * (dpi / 72);
+        if (!(dpi > 0) || pixels > kMaxRenderPixels) fz_throw(ctx, FZ_ERROR_GENERIC, "página demasiado grande");
+        pix = fz_new_pixmap_from_page(ctx, page, fz_scale(float(dpi / 72), float(dpi / 72)), fz_device_gray(ctx), 0);
+        out.width = fz_pixmap_width(ctx, pix);
+        out.height = fz_pixmap_height(ctx, pix);
+        const unsigned char* samples = fz_pixmap_samples(ctx, pix);
+        const std::ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+        out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+        for (int y = 0; y < out.height; ++y)
+            std::copy_n(samples + y * stride, out.width, out.pixels.begin() + std::ptrdiff_t(y) * out.width);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) message = fz_caught_message(ctx);
+    if (message)
+        throw PdfError("No se pudo dibujar la página " + std::to_string(number) + " del PDF: " + message);
+    return out;
+}
+
+double Document::image_resolution(int number) {
+    if (number < 1 || number > impl_->pages) throw PdfError("El PDF no tiene la página " + std::to_string(number));
+    fz_context* ctx = impl_->ctx;
+    fz_page* page = nullptr;
+    ImageMeter* meter = nullptr;
+    double dpi = 0;
+    fz_var(page);
+    fz_var(meter);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, reinterpret_cast<fz_document*>(impl_->doc), number - 1);
+        meter = fz_new_derived_device(ctx, ImageMeter);
+        meter->super.fill_image = meter_image;
+        fz_run_page(ctx, page, &meter->super, fz_identity, nullptr);
+        fz_close_device(ctx, &meter->super);
+        dpi = meter->dpi;
+    }
+    fz_always(ctx) {
+        if (meter) fz_drop_device(ctx, &meter->super);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) dpi = 0;
+    return dpi;
 }
 
 namespace detail {

@@ -68,6 +68,14 @@ struct EmbeddedFont {
     std::vector<std::uint8_t> program;
 };
 
+// A page drawn in shades of grey: one byte a pixel, 0 black, 255 white, rows
+// from the page's top. Pixel (x, y) covers the points from (x, y) * 72 / dpi.
+struct GrayImage {
+    int width = 0, height = 0;
+    double dpi = 0;
+    std::vector<std::uint8_t> pixels;  // width * height, row by row
+};
+
 struct OpenOptions {
     // Type3 characters report U+E000 + (code & 0xFF) instead of their mapped
     // text. Applies to this one document only.
@@ -89,6 +97,13 @@ public:
     int page_count() const;
     // Reads page `number` (from 1). Throws PdfError when the page cannot be read.
     Page page(int number);
+
+    // Draws page `number` (from 1) at `dpi` dots per inch. Throws PdfError when
+    // the page cannot be drawn or the image would be unreasonably large.
+    GrayImage render_gray(int number, double dpi);
+    // The resolution at which the page's largest image is drawn (its pixels
+    // across the width it covers), or 0 when the page draws no image.
+    double image_resolution(int number);
 
     // Fonts met so far by page(); Char::font indexes this list.
     const std::vector<FontInfo>& fonts() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -25,6 +26,14 @@
 
 namespace quelmora {
 namespace {
+
+// The OCR choice of a batch for its file `index`, converted in this process.
+OcrChoice ocr_choice(const BatchOptions& options, std::size_t index) {
+    OcrChoice choice{options.ocr, {}};
+    if (options.page_progress)
+        choice.progress = [&options, index](int page, int pages) { options.page_progress(index, page, pages); };
+    return choice;
+}
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -87,7 +96,7 @@ public:
                 while (!pending_.empty()) {
                     std::size_t i = pending_.front();
                     pending_.pop_front();
-                    finish(i, process_pdf(paths_[i], opt_.banco, opt_.password));
+                    finish(i, process_pdf(paths_[i], opt_.banco, opt_.password, ocr_choice(opt_, i)));
                 }
                 break;
             }
@@ -105,6 +114,9 @@ private:
         spec.keep_error_output = platform::environment_variable("QUELMORA_WORKER_STDERR").has_value();
         spec.memory_limit_mib = opt_.memory_limit_mib;
         spec.environment = {{WORKER_ENV, token_}, {WORKER_PARENT_ENV, std::to_string(platform::process_id())}};
+        // The OCR engine would start a thread per processor in every worker:
+        // the workers already share the processors among themselves.
+        spec.environment.emplace_back("OMP_THREAD_LIMIT", "1");
         if (opt_.memory_limit_mib > 0)
             spec.environment.emplace_back("QUELMORA_WORKER_MEMORY_MIB", std::to_string(opt_.memory_limit_mib));
         if (QUELMORA_ADDRESS_SANITIZER && opt_.memory_limit_mib > 0) {
@@ -125,7 +137,7 @@ private:
         while (!w.task && !pending_.empty()) {
             std::size_t i = pending_.front();
             pending_.pop_front();
-            std::string task = encode_task({paths_[i], opt_.banco, opt_.password});
+            std::string task = encode_task({paths_[i], opt_.banco, opt_.password, opt_.ocr});
             w.task = i;
             w.started = Clock::now();
             w.out_of_memory = false;
@@ -175,6 +187,15 @@ private:
             if (!msg) return;
             if (!msg->empty() && (*msg)[0] == WORKER_MSG_OUT_OF_MEMORY) {
                 w.out_of_memory = true;
+                continue;
+            }
+            if (!msg->empty() && (*msg)[0] == WORKER_MSG_PAGE) {
+                // A new page of a scan: the time limit starts again.
+                int page = 0, pages = 0;
+                if (w.task && std::sscanf(msg->c_str() + 1, "%d/%d", &page, &pages) == 2) {
+                    w.started = Clock::now();
+                    if (opt_.page_progress) opt_.page_progress(*w.task, page, pages);
+                }
                 continue;
             }
             ProcessedFile result;
@@ -257,9 +278,11 @@ int batch_worker_count(std::size_t n_paths, std::optional<int> workers, unsigned
 void process_batch_each(const std::vector<std::string>& paths, const BatchOptions& options, const ResultSink& sink) {
     if (paths.empty()) return;
     int workers = batch_worker_count(paths.size(), options.workers, std::thread::hardware_concurrency());
-    if (!options.always_workers && (workers == 1 || paths.size() == 1)) {
+    // OCR runs in workers only: a page that hangs or blows up the recogniser
+    // costs its own file, and the recogniser's threads are held to one there.
+    if (!options.always_workers && !options.ocr && (workers == 1 || paths.size() == 1)) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            ProcessedFile r = process_pdf(paths[i], options.banco, options.password);
+            ProcessedFile r = process_pdf(paths[i], options.banco, options.password, ocr_choice(options, i));
             if (options.progress) options.progress(r, int(i + 1), int(paths.size()));
             sink(i, std::move(r));
         }

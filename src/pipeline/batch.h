@@ -12,6 +12,9 @@
 namespace quelmora {
 
 using ProgressFn = std::function<void(const ProcessedFile& result, int done, int total)>;
+// A scan's page about to be read by OCR: the file's index in the batch, the
+// page from 1 and the file's pages.
+using PageProgressFn = std::function<void(std::size_t index, int page, int pages)>;
 
 struct BatchOptions {
     // Worker processes; absent: one fewer than the processors, at least one,
@@ -29,6 +32,10 @@ struct BatchOptions {
     // Every file in a worker process, even a single path or a single worker:
     // the desktop never lets a damaged PDF reach its own process.
     bool always_workers = false;
+    // Scans are read by OCR instead of refused, always in worker processes.
+    // The time limit then counts from the start of each page.
+    bool ocr = false;
+    PageProgressFn page_progress;  // called in the calling process
 };
 
 // The largest answer the calling process reads from a worker. A statement's

@@ -102,6 +102,33 @@ Account account_from_json(const json& j) {
     return a;
 }
 
+json to_json(const std::vector<PalabraOcr>& palabras) {
+    json out = json::array();
+    for (const auto& p : palabras)
+        out.push_back({{"pagina", p.pagina}, {"leido", p.leido}, {"texto", p.texto}, {"confianza", p.confianza}});
+    return out;
+}
+
+std::vector<PalabraOcr> palabras_from_json(const json& j) {
+    std::vector<PalabraOcr> out;
+    for (const auto& p : j)
+        out.push_back({p.at("pagina").get<int>(), p.at("leido").get<std::string>(), p.at("texto").get<std::string>(),
+                       p.at("confianza").get<int>()});
+    return out;
+}
+
+json to_json(const std::optional<LecturaOcr>& l) {
+    if (!l) return nullptr;
+    return {{"paginas", l->paginas}, {"corregidas", to_json(l->corregidas)}, {"dudosas", to_json(l->dudosas)}};
+}
+
+std::optional<LecturaOcr> lectura_from_json(const json& j) {
+    auto it = j.find("lectura_ocr");
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    return LecturaOcr{it->at("paginas").get<int>(), palabras_from_json(it->at("corregidas")),
+                      palabras_from_json(it->at("dudosas"))};
+}
+
 json to_json(const Statement& s) {
     json cuentas = json::array();
     for (const auto& a : s.cuentas) cuentas.push_back(to_json(a));
@@ -114,7 +141,8 @@ json to_json(const Statement& s) {
             {"sucursal", text(s.sucursal)},
             {"no_cliente", text(s.no_cliente)},
             {"cuentas", cuentas},
-            {"archivo_origen", text(s.archivo_origen)}};
+            {"archivo_origen", text(s.archivo_origen)},
+            {"lectura_ocr", to_json(s.lectura_ocr)}};
 }
 
 Statement statement_from_json(const json& j) {
@@ -129,6 +157,7 @@ Statement statement_from_json(const json& j) {
     s.no_cliente = get_text(j, "no_cliente");
     for (const auto& a : j.at("cuentas")) s.cuentas.push_back(account_from_json(a));
     s.archivo_origen = get_text(j, "archivo_origen");
+    s.lectura_ocr = lectura_from_json(j);
     return s;
 }
 
@@ -156,7 +185,8 @@ json to_json(const ProcessedFile& r) {
             {"validation", r.validation ? to_json(*r.validation) : json(nullptr)},
             {"error", text(r.error)},
             {"scanned", r.scanned},
-            {"encrypted", r.encrypted}};
+            {"encrypted", r.encrypted},
+            {"read_by_ocr", r.read_by_ocr}};
 }
 
 ProcessedFile processed_file_from_json(const json& j) {
@@ -167,6 +197,7 @@ ProcessedFile processed_file_from_json(const json& j) {
     r.error = get_text(j, "error");
     r.scanned = j.at("scanned").get<bool>();
     r.encrypted = j.at("encrypted").get<bool>();
+    r.read_by_ocr = j.value("read_by_ocr", false);
     return r;
 }
 
@@ -250,7 +281,7 @@ ProcessedFile decode_result(std::string_view bytes) {
 }
 
 std::string encode_task(const WorkerTask& task) {
-    json j = {{"path", task.path}, {"banco", text(task.banco)}, {"password", text(task.password)}};
+    json j = {{"path", task.path}, {"banco", text(task.banco)}, {"password", text(task.password)}, {"ocr", task.ocr}};
     std::string out;
     json::to_msgpack(j, out);
     if (j["password"].is_string()) wipe(j["password"].get_ref<std::string&>());
@@ -259,7 +290,8 @@ std::string encode_task(const WorkerTask& task) {
 
 WorkerTask decode_task(std::string_view bytes) {
     json j = json::from_msgpack(bytes.begin(), bytes.end());
-    WorkerTask task{j.at("path").get<std::string>(), get_text(j, "banco"), get_text(j, "password")};
+    WorkerTask task{j.at("path").get<std::string>(), get_text(j, "banco"), get_text(j, "password"),
+                    j.value("ocr", false)};
     if (j["password"].is_string()) wipe(j["password"].get_ref<std::string&>());
     return task;
 }

@@ -42,6 +42,7 @@ struct WorkerTask {
     std::string path;
     std::optional<std::string> banco;
     std::optional<std::string> password;
+    bool ocr = false;  // scans are read by OCR instead of refused
 };
 // Neither leaves a copy of the password behind but the one it returns.
 std::string encode_task(const WorkerTask& task);

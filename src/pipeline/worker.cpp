@@ -66,8 +66,13 @@ int run_worker(const ConvertFn& convert) {
         try {
             task = decode_task(*msg);
             wipe(*msg);
-            result = convert ? convert(task.path, task.banco, task.password)
-                             : process_pdf(task.path, task.banco, task.password);
+            OcrChoice ocr{task.ocr, [&](int page, int pages) {
+                              const std::string note = ipc::frame(std::string(1, WORKER_MSG_PAGE) +
+                                                                  std::to_string(page) + "/" + std::to_string(pages));
+                              channel.write_all(note.data(), note.size());
+                          }};
+            result = convert ? convert(task.path, task.banco, task.password, ocr)
+                             : process_pdf(task.path, task.banco, task.password, ocr);
         } catch (const std::exception& e) {
             result.error = std::string("Error: tarea de conversión mal formada: ") + e.what();
         }

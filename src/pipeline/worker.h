@@ -22,6 +22,8 @@ inline constexpr const char* WORKER_PARENT_ENV = "QUELMORA_BATCH_PARENT";
 // worker ran out of memory on its current file (it may die next).
 inline constexpr char WORKER_MSG_RESULT = 'R';
 inline constexpr char WORKER_MSG_OUT_OF_MEMORY = 'M';
+// A scan's page is about to be read by OCR: "page/pages" follows.
+inline constexpr char WORKER_MSG_PAGE = 'P';
 
 // Neither a core file nor (on Linux) a dumpable process: the program holds
 // PDF passwords, and its workers are expected to crash on damaged PDFs. The
@@ -31,7 +33,7 @@ void forbid_core_dumps();
 // Whether this process was started as a batch worker.
 bool is_worker_start(int argc, char** argv);
 using ConvertFn = std::function<ProcessedFile(const std::string& path, const std::optional<std::string>& banco,
-                                             const std::optional<std::string>& password)>;
+                                             const std::optional<std::string>& password, const OcrChoice& ocr)>;
 
 // Serves tasks until its input closes; gives the exit status. `convert` is
 // process_pdf unless a test supplies its own.

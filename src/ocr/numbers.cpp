@@ -1,0 +1,222 @@
+// Mending OCR'd amounts and dates by the shape of their column.
+#include "ocr/numbers.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace quelmora::ocr {
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The digit a letter is often read for, or 0 when it is not one of them.
+char digit_for(char c) {
+    switch (c) {
+        case 'O': case 'o': case 'Q': case 'D': return '0';
+        case 'l': case 'I': case '|': case 'i': case '!': return '1';
+        case 'Z': case 'z': return '2';
+        case 'S': case 's': return '5';
+        case 'B': return '8';
+        default: return 0;
+    }
+}
+
+// An amount's sign, currency sign and brackets around its figures.
+struct Framed {
+    std::string_view head, core, tail;
+};
+
+Framed frame(std::string_view t) {
+    std::size_t b = 0;
+    while (b < t.size() && (t[b] == '-' || t[b] == '$' || t[b] == '(')) ++b;
+    std::size_t e = t.size();
+    while (e > b && (t[e - 1] == '-' || t[e - 1] == ')')) --e;
+    return {t.substr(0, b), t.substr(b, e - b), t.substr(e)};
+}
+
+// Integer figures grouped by three with commas.
+std::string grouped_by_three(std::string_view digits) {
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!digit(c)) return false;
+    return true;
+}
+
+bool all_letters(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!letter(c)) return false;
+    return true;
+}
+
+std::vector<std::string_view> fields(std::string_view t, std::string& separators) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i)
+        if (i == t.size() || t[i] == '/' || t[i] == '-') {
+            out.push_back(t.substr(start, i - start));
+            if (i < t.size()) separators.push_back(t[i]);
+            start = i + 1;
+        }
+    return out;
+}
+
+}  // namespace
+
+bool is_amount(const std::string& text) {
+    const Framed f = frame(text);
+    const std::string_view c = f.core;
+    const std::size_t dot = c.rfind('.');
+    if (dot == std::string_view::npos || c.size() - dot != 3 || !all_digits(c.substr(dot + 1))) return false;
+    const std::string_view whole = c.substr(0, dot);
+    if (all_digits(whole)) return true;
+    // 1-3 figures, then groups of ",ddd".
+    const std::size_t first = whole.find(',');
+    if (first == 0 || first > 3 || !all_digits(whole.substr(0, first))) return false;
+    for (std::size_t i = first; i < whole.size(); i += 4)
+        if (whole[i] != ',' || i + 4 > whole.size() || !all_digits(whole.substr(i + 1, 3))) return false;
+    return true;
+}
+
+bool is_date(const std::string& text) {
+    std::string seps;
+    const auto f = fields(text, seps);
+    if (f.size() == 1) {  // "05ENE"
+        const std::string_view t = f[0];
+        return t.size() >= 4 && t.size() <= 5 && all_letters(t.substr(t.size() - 3)) &&
+               all_digits(t.substr(0, t.size() - 3));
+    }
+    if (f.size() > 3 || (seps.size() == 2 && seps[0] != seps[1])) return false;
+    if (f.size() == 3 && f[0].size() == 4)  // 2024-01-05
+        return all_digits(f[0]) && all_digits(f[1]) && f[1].size() == 2 && all_digits(f[2]) && f[2].size() == 2;
+    if (!all_digits(f[0]) || f[0].size() > 2) return false;
+    const bool month_number = all_digits(f[1]) && f[1].size() <= 2;
+    const bool month_name = all_letters(f[1]) && f[1].size() == 3;
+    if (!month_number && !month_name) return false;
+    if (f.size() == 2) return month_name;
+    return all_digits(f[2]) && (f[2].size() == 2 || f[2].size() == 4);
+}
+
+std::string mended_amount(const std::string& text, bool grouped) {
+    if (is_amount(text)) return text;
+    const Framed f = frame(text);
+    const std::string_view c = f.core;
+    if (c.empty()) return {};
+    // A leading S may as well be a dollar sign: not ours to choose.
+    if (!c.empty() && (c[0] == 'S' || c[0] == 's')) return {};
+    std::string digits;
+    std::vector<std::size_t> separator_at;  // figures before each separator
+    int real_digits = 0, letters = 0;
+    for (char ch : c) {
+        if (digit(ch)) {
+            digits.push_back(ch);
+            ++real_digits;
+        } else if (ch == '.' || ch == ',') {
+            separator_at.push_back(digits.size());
+        } else if (char d = digit_for(ch)) {
+            digits.push_back(d);
+            ++letters;
+        } else {
+            return {};
+        }
+    }
+    // A bare run of figures may be a count, not an amount that lost its point.
+    if (real_digits < 2 || digits.size() < 3 || separator_at.empty()) return {};
+    // The last separator is the decimal point: two figures after it.
+    if (digits.size() - separator_at.back() != 2) return {};
+    const std::size_t whole = digits.size() - 2;
+    if (whole == 0) return {};
+    // Earlier separators must sit where thousands are grouped; missing ones are
+    // put back, misplaced ones make the word ambiguous.
+    for (std::size_t k = 0; k + 1 < separator_at.size(); ++k) {
+        const std::size_t at = separator_at[k];
+        if (at == 0 || at >= whole || (whole - at) % 3 != 0) return {};
+    }
+    const std::string_view integer(digits.data(), whole);
+    std::string out(f.head);
+    out += grouped ? grouped_by_three(integer) : std::string(integer);
+    out += '.';
+    out.append(digits, whole, 2);
+    out += f.tail;
+    return is_amount(out) ? out : std::string();
+}
+
+std::string mended_date(const std::string& text) {
+    if (is_date(text)) return text;
+    std::string seps;
+    const auto f = fields(text, seps);
+    if (f.size() < 2 || f.size() > 3) return {};
+    std::string out;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        if (k > 0) out.push_back(seps[k - 1]);
+        const std::string_view field = f[k];
+        const bool month_name = k == 1 && field.size() == 3 && all_letters(field);
+        if (month_name) {
+            out += field;
+            continue;
+        }
+        for (char ch : field) {
+            if (digit(ch))
+                out.push_back(ch);
+            else if (char d = digit_for(ch))
+                out.push_back(d);
+            else
+                return {};
+        }
+    }
+    return is_date(out) ? out : std::string();
+}
+
+std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
+    constexpr double kAligned = 5.0;  // points between edges of one column
+    std::vector<bool> amount(words.size()), date(words.size());
+    bool page_grouped = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        amount[i] = is_amount(words[i].word.text);
+        date[i] = !amount[i] && is_date(words[i].word.text);
+        if (amount[i] && words[i].word.text.find(',') != std::string::npos) page_grouped = true;
+    }
+    std::vector<Mending> changes;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (amount[i] || date[i]) continue;
+        pdf::Word& w = words[i].word;
+        // Amounts: right edges in one column.
+        int in_column = 0, with_commas = 0, plain_thousands = 0;
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            if (!amount[j] || std::abs(words[j].word.x1 - w.x1) > kAligned) continue;
+            ++in_column;
+            const std::string& t = words[j].word.text;
+            if (t.find(',') != std::string::npos)
+                ++with_commas;
+            else if (frame(t).core.size() > 6)
+                ++plain_thousands;
+        }
+        std::string used;
+        if (in_column >= 2) {
+            const bool grouped = with_commas > 0 || (plain_thousands == 0 && page_grouped);
+            used = mended_amount(w.text, grouped);
+        }
+        if (used.empty()) {
+            int dates = 0;
+            for (std::size_t j = 0; j < words.size(); ++j)
+                if (date[j] && std::abs(words[j].word.x0 - w.x0) <= kAligned) ++dates;
+            if (dates >= 2) used = mended_date(w.text);
+        }
+        if (used.empty() || used == w.text) continue;
+        changes.push_back({i, w.text, used});
+        w.text = used;
+    }
+    return changes;
+}
+
+}  // namespace quelmora::ocr

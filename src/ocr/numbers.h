@@ -1,0 +1,44 @@
+// Amounts and dates read from a scan: the words whose shape OCR bent (a letter
+// O for 0, l or I for 1, S for 5, a comma read as a dot, a lost separator) are
+// mended where their column leaves no doubt, and the shaky ones are told.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pdf/text_layer.h"
+
+namespace quelmora::ocr {
+
+// A recognised word, in points on its page, with the recogniser's confidence.
+struct ReadWord {
+    pdf::Word word;
+    int confidence = 100;  // 0-100
+};
+
+// What was done to one word.
+struct Mending {
+    std::size_t index = 0;  // into the page's words
+    std::string read;       // as recognised
+    std::string used;       // as it is now
+};
+
+// Amount words: "1,234.56", "$1,234.56", "-12.00", "1234.56-", "(5.00)".
+bool is_amount(const std::string& text);
+// Date words: "05/01/2024", "5-01-24", "05/ENE/2024", "05-ENE", "05ENE".
+bool is_date(const std::string& text);
+
+// The amount a word nearly is, written as `grouped` says (thousands by commas
+// or none), or empty text when the word is not nearly an amount or could be
+// read two ways. A word that already is an amount gives itself back.
+std::string mended_amount(const std::string& text, bool grouped);
+// The date a word nearly is (letters for digits in its number fields), or
+// empty text.
+std::string mended_date(const std::string& text);
+
+// Mends one page's words in place. A word is mended only when at least two
+// words of the page that are already amounts end where it ends (a right-aligned
+// amount column), or, for dates, begin where it begins; amounts follow the
+// column's grouping. Gives every change.
+std::vector<Mending> mend_page(std::vector<ReadWord>& words);
+
+}  // namespace quelmora::ocr
