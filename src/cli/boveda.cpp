@@ -140,6 +140,7 @@ int run(const Opciones& o, const std::vector<std::string>& pdfs, const Contexto&
     bo.password = ctx.password;
     if (ctx.password && *ctx.password == "-" && ctx.leer_password) bo.password = ctx.leer_password();
     bo.progress = ctx.progress;
+    bo.ocr = ctx.ocr;
     const std::vector<ProcessedFile> results = process_batch(pdfs, bo);
 
     // The catalogue is only read here; it is edited in the window.

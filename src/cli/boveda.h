@@ -26,6 +26,7 @@ struct Opciones {
 struct Contexto {
     std::optional<int> workers;
     std::optional<std::string> banco, password;
+    bool ocr = false;                    // scans are read by OCR
     ProgressFn progress;                 // the conversion's progress lines
     bool salidas_excel = false;          // --output, --output-dir, --consolidado or --solo-consolidado given
     std::function<int(const std::string& message)> usage_error;

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
-    "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--password PASSWORD] [--ocr] [--bancos] [--version]\n"
     "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
     "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
     "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"
@@ -68,6 +68,8 @@ constexpr const char* kHelpBody =
     "                        detección automática. Ver bancos con --bancos\n"
     "  --password PASSWORD   Contraseña de los PDF cifrados (BBVA suele enviarlos\n"
     "                        así); con - se lee de la entrada estándar\n"
+    "  --ocr                 Lee por OCR los PDF escaneados (sin capa de texto)\n"
+    "                        en lugar de omitirlos\n"
     "  --bancos              Lista los bancos soportados y termina\n"
     "  --version             Muestra la versión y termina\n"
     "  --formato FORMATOS    Formatos de los archivos individuales, separados por\n"
@@ -102,6 +104,7 @@ struct Options {
     bool solo_consolidado = false;
     bool bancos = false;
     bool version = false;
+    bool ocr = false;
     boveda::Opciones boveda;
 };
 
@@ -120,7 +123,7 @@ std::string parse_error_message(const CLI::ParseError& e, const std::vector<std:
             if (!a.empty() && a[0] == '-' && a != "-") {
                 static const std::vector<std::string> known = {"-h", "--help", "-o", "--output", "-d", "--output-dir",
                                                                "--consolidado", "--solo-consolidado", "-j",
-                                                               "--workers", "--banco", "--password", "--bancos",
+                                                               "--workers", "--banco", "--password", "--ocr", "--bancos",
                                                                "--version", "--formato", "--cfdi", "--rfc",
                                                                "--boveda", "--esquema",
                                                                "--sin-renombrar", "--mover", "--cliente-modo",
@@ -158,10 +161,12 @@ void report_progress(const ProcessedFile& r, int done, int total) {
     std::string head = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
     std::string name = file_name(r.pdf);
     if (r.ok()) {
-        std::cout << head << "OK   " << name << "  (validación " << r.validation->score << "/100 "
+        std::cout << head << (r.statement->lectura_ocr ? "OK (OCR) " : "OK   ") << name << "  (validación " << r.validation->score << "/100 "
                   << r.validation->nivel << ")" << std::endl;
+    } else if (r.scanned && r.read_by_ocr) {
+        std::cerr << head << "ESCANEADO " << name << ": " << shown(r.error.value_or("")) << std::endl;
     } else if (r.scanned) {
-        std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR" << std::endl;
+        std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR (usa --ocr)" << std::endl;
     } else if (r.encrypted) {
         std::cerr << head << "PROTEGIDO " << name << ": " << shown(r.error.value_or("")) << " (usa --password)"
                   << std::endl;
@@ -195,7 +200,7 @@ int run(const Options& o) {
     }
     if (o.boveda.pedida())
         return boveda::run(o.boveda, pdfs,
-                           {o.workers, o.banco, o.password, report_progress,
+                           {o.workers, o.banco, o.password, o.ocr, report_progress,
                             o.output || o.output_dir || o.consolidado || o.solo_consolidado, usage_error,
                             password_from_stdin});
     if (o.output && pdfs.size() > 1)
@@ -232,6 +237,7 @@ int run(const Options& o) {
     bo.password = o.password;
     if (o.password && *o.password == "-") bo.password = password_from_stdin();
     bo.progress = report_progress;
+    bo.ocr = o.ocr;
 
     // Each result is written out as it arrives and only what the closing
     // lines need is kept, so the memory of a batch of thousands of statements
@@ -406,7 +412,8 @@ int run(const Options& o) {
 
     if (scanned) {
         std::cout << "\n⚠ AVISO: " << scanned
-                  << " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n";
+                  << (o.ocr ? " PDF(s) son ESCANEOS y NO se pudieron convertir leyéndolos por OCR:\n"
+                            : " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (usa --ocr para leerlos):\n");
         for (std::size_t i = 0; i < pdfs.size(); ++i)
             if (outcomes[i].scanned) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
     }
@@ -432,6 +439,7 @@ int main_unguarded(const std::vector<std::string>& args) {
     app.add_option("-j,--workers", o.workers);
     app.add_option("--banco", o.banco);
     app.add_option("--password", o.password);
+    app.add_flag("--ocr", o.ocr);
     app.add_flag("--bancos", o.bancos);
     app.add_flag("--version", o.version);
     app.add_option("--formato", o.formato);

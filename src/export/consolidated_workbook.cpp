@@ -162,6 +162,8 @@ void Consolidado::add(std::size_t order, const Statement& st, const std::optiona
             row.ok = av.ok;
             for (const std::string& issue : av.issues) row.issues += (row.issues.empty() ? "" : "; ") + issue;
         }
+        if (st.lectura_ocr)
+            row.issues += (row.issues.empty() ? "" : "; ") + export_detail::ocr_observation(*st.lectura_ocr);
         d.summary.push_back(std::move(row));
 
         const auto account = std::uint32_t(d.accounts.size());
@@ -207,7 +209,10 @@ void write_summary_row(Sheet& s, const xlsx::Styles& st, const SummaryRow& e, in
     money(s, row, 'J', e.abonos, st.money_border);
     // K and L: this account's own validation. An account the validation does
     // not cover is left like one without validation.
-    if (!e.validated) return;
+    if (!e.validated) {
+        if (!e.issues.empty()) s.text(row, 'L', e.issues, st.border);
+        return;
+    }
     if (e.ok)
         s.text(row, 'K', kCuadra, st.success_border);
     else

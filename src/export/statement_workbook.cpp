@@ -59,11 +59,26 @@ int write_observations(Sheet& s, const xlsx::Styles& st, const ValidationResult&
 }
 
 // Below the observations, one empty row apart: the likely cause of each break.
-void write_diagnosis(Sheet& s, const xlsx::Styles& st, const Statement& statement, int row) {
+// Gives the last row written, or 0 when there is nothing to say.
+int write_diagnosis(Sheet& s, const xlsx::Styles& st, const Statement& statement, int row) {
     std::vector<std::string> lines = diagnosis_lines(statement);
-    if (lines.empty()) return;
+    if (lines.empty()) return 0;
     s.text(row, 'A', "Diagnóstico:", st.bold);
     for (const std::string& line : lines) s.text(++row, 'A', line, st.warning);
+    return row;
+}
+
+// Last of all, for a scan: how OCR read it, each mended and each doubtful word.
+void write_ocr_reading(Sheet& s, const xlsx::Styles& st, const LecturaOcr& lectura, int row) {
+    s.text(row, 'A', export_detail::ocr_observation(lectura), st.bold);
+    for (const PalabraOcr& p : lectura.corregidas)
+        s.text(++row, 'A',
+               "Página " + std::to_string(p.pagina) + ": '" + p.leido + "' corregida a '" + p.texto + "'", st.warning);
+    for (const PalabraOcr& p : lectura.dudosas)
+        s.text(++row, 'A',
+               "Página " + std::to_string(p.pagina) + ": '" + p.texto + "' dudosa (confianza " +
+                   std::to_string(p.confianza) + "%)",
+               st.warning);
 }
 
 void write_summary(xlsx::Book& book, const Statement& statement, const std::optional<ValidationResult>& v) {
@@ -79,10 +94,14 @@ void write_summary(xlsx::Book& book, const Statement& statement, const std::opti
     }
     const int header_row = int(labels.size()) + 5;
     write_account_table(s, st, statement, header_row);
+    int last = header_row + int(statement.cuentas.size());
     if (v) {
-        int last = write_observations(s, st, *v, header_row + int(statement.cuentas.size()) + 2);
-        if (last) write_diagnosis(s, st, statement, last + 2);
+        if (int observed = write_observations(s, st, *v, last + 2)) {
+            last = observed;
+            if (int diagnosed = write_diagnosis(s, st, statement, last + 2)) last = diagnosed;
+        }
     }
+    if (statement.lectura_ocr) write_ocr_reading(s, st, *statement.lectura_ocr, last + 2);
     s.widths({40, 18, 22, 18, 18, 10});
     s.repeat_rows(1, 1);
 }

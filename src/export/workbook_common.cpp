@@ -21,6 +21,11 @@ std::vector<std::string> prefixed_issues(const ValidationResult& v) {
     return out;
 }
 
+std::string ocr_observation(const LecturaOcr& lectura) {
+    return "Leído por OCR: " + std::to_string(lectura.corregidas.size()) + " palabra(s) corregida(s), " +
+           std::to_string(lectura.dudosas.size()) + " dudosa(s)";
+}
+
 Sums sum_movements(const Account& a) {
     Sums s;
     for (const Transaction& t : a.movimientos) {

@@ -25,6 +25,9 @@ struct Sums {
 };
 Sums sum_movements(const Account& a);
 
+// "Leído por OCR: N palabra(s) corregida(s), M dudosa(s)".
+std::string ocr_observation(const LecturaOcr& lectura);
+
 // The last path component of the statement's source file, or empty.
 std::string file_name(const std::optional<std::string>& path);
 
