@@ -193,6 +193,11 @@ private:
         bank_->addItem(_AUTO);
         for (const auto& n : parser_names()) bank_->addItem(qs(n));
         r2->addWidget(bank_);
+        r2->addSpacing(20);
+        ocr_ = new QCheckBox(QStringLiteral("Leer PDF escaneados (OCR)"), p);
+        ocr_->setObjectName(QStringLiteral("ocr"));
+        ocr_->setChecked(true);
+        r2->addWidget(ocr_);
         r2->addStretch();
         pl->addLayout(r2);
         pl->addSpacing(10);
@@ -376,6 +381,7 @@ private:
         bo.banco = banco;
         bo.always_workers = true;
         bo.worker_executable = worker_executable();
+        bo.ocr = ocr_->isChecked();
 
         const Poster<ClasificarModulo> post(this);
         run_in_background([post, pdfs = std::move(pdfs), bo = std::move(bo)] {
@@ -692,6 +698,7 @@ private:
     QComboBox* bank_ = nullptr;
     QCheckBox* rename_ = nullptr;
     QCheckBox* move_ = nullptr;
+    QCheckBox* ocr_ = nullptr;
     QComboBox* mode_ = nullptr;
     QLineEdit* fixed_ = nullptr;
     QPushButton* analyze_ = nullptr;

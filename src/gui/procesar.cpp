@@ -69,9 +69,10 @@ std::string progress_line(const ProcessedFile& r, int done, int total) {
     std::string name = file_name(r.pdf);
     if (r.ok()) {
         const bool alta = r.validation && r.validation->nivel == "alta";
-        return head + (alta ? "✔ " : "⚠ ") + name + "  (validación " +
+        return head + (alta ? "✔ " : "⚠ ") + name + (r.statement->lectura_ocr ? " (OCR)" : "") + "  (validación " +
                std::to_string(r.validation ? r.validation->score : 0) + "/100)";
     }
+    if (r.scanned && r.read_by_ocr) return head + "📷 " + name + ": " + r.error.value_or("");
     if (r.scanned) return head + "📷 " + name + ": PDF ESCANEADO sin capa de texto — requiere OCR";
     if (r.encrypted) return head + "🔒 " + name + ": " + r.error.value_or("");
     return head + "✗ " + name + ": " + r.error.value_or("");
@@ -111,6 +112,12 @@ void _convert(const std::vector<std::string>& pdf_paths, const std::string& out_
         bo.password = password;
         bo.always_workers = true;
         bo.worker_executable = extras.worker_executable;
+        bo.ocr = extras.ocr;
+        bo.page_progress = [&](std::size_t index, int page, int pages) {
+            if (pages > 1)
+                log("    📷 " + file_name(pdf_paths[index]) + ": leyendo por OCR la página " + std::to_string(page) +
+                    " de " + std::to_string(pages) + "…");
+        };
         bo.progress = [&](const ProcessedFile& r, int done, int total) {
             if (on_progress) on_progress(done, total);
             log(progress_line(r, done, total));
@@ -274,8 +281,12 @@ private:
         csv_->setObjectName(QStringLiteral("csv"));
         ofx_ = new QCheckBox(QStringLiteral("OFX por PDF (programas contables)"), out);
         ofx_->setObjectName(QStringLiteral("ofx"));
+        ocr_ = new QCheckBox(QStringLiteral("Leer PDF escaneados (OCR)"), out);
+        ocr_->setObjectName(QStringLiteral("ocr"));
+        ocr_->setChecked(true);
         frow->addWidget(csv_);
         frow->addWidget(ofx_);
+        frow->addWidget(ocr_);
         frow->addStretch();
         ol->addLayout(frow);
         ol->addSpacing(10);
@@ -375,6 +386,7 @@ private:
         extras.worker_executable = worker_executable();
         extras.csv = csv_->isChecked();
         extras.ofx = ofx_->isChecked();
+        extras.ocr = ocr_->isChecked();
         run_in_background([=] { _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras); });
     }
 
@@ -429,6 +441,7 @@ private:
     QCheckBox* consolidated_ = nullptr;
     QCheckBox* csv_ = nullptr;
     QCheckBox* ofx_ = nullptr;
+    QCheckBox* ocr_ = nullptr;
     QComboBox* bank_ = nullptr;
     QStringList errors_;
 };

@@ -31,6 +31,8 @@ struct ConvertExtras {
     // Also a CSV and/or an OFX file per converted PDF, beside its workbook.
     bool csv = false;
     bool ofx = false;
+    // Scans are read by OCR (page by page in the log) instead of refused.
+    bool ocr = false;
 };
 
 // The conversion job: converts every PDF on worker processes, writes the

@@ -143,12 +143,13 @@ bool has_colour(const QImage& img, QRect area, const char* hex, int tol = 24) {
 // Each conversion done by a worker leaves a line in the file the tests name,
 // so that they can tell how many PDFs were read.
 quelmora::ProcessedFile counted_conversion(const std::string& path, const std::optional<std::string>& banco,
-                                           const std::optional<std::string>& password) {
+                                           const std::optional<std::string>& password,
+                                           const quelmora::OcrChoice& ocr) {
     if (const char* log = std::getenv("QUELMORA_TEST_CONVERSIONS")) std::ofstream(log, std::ios::app) << path << "\n";
 #ifdef _WIN32
-    return quelmora::testing::convert_with_windows_faults(path, banco, password);
+    return quelmora::testing::convert_with_windows_faults(path, banco, password, ocr);
 #else
-    return quelmora::testing::convert_with_faults(path, banco, password);
+    return quelmora::testing::convert_with_faults(path, banco, password, ocr);
 #endif
 }
 
