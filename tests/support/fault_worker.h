@@ -34,7 +34,7 @@ inline void answer_raw(const std::string& bytes) {
 }
 
 inline ProcessedFile convert_with_faults(const std::string& path, const std::optional<std::string>& banco,
-                                         const std::optional<std::string>& password) {
+                                         const std::optional<std::string>& password, const OcrChoice& ocr = {}) {
     if (path.find("__crash__") != std::string::npos) std::abort();
     if (path.find("__segv__") != std::string::npos) std::raise(SIGSEGV);
     if (path.find("__hang__") != std::string::npos)
@@ -92,7 +92,7 @@ inline ProcessedFile convert_with_faults(const std::string& path, const std::opt
         r.error = std::filesystem::exists(workbook) ? "a.xlsx ya estaba escrito" : "a.xlsx no estaba escrito";
         return r;
     }
-    return process_pdf(path, banco, password);
+    return process_pdf(path, banco, password, ocr);
 }
 
 }  // namespace quelmora::testing

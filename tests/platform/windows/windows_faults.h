@@ -20,7 +20,8 @@ namespace quelmora::testing {
 inline constexpr const char* BATCH_OF_HANGS = "--batch-of-hangs";
 
 inline ProcessedFile convert_with_windows_faults(const std::string& path, const std::optional<std::string>& banco,
-                                                 const std::optional<std::string>& password) {
+                                                 const std::optional<std::string>& password,
+                                                 const OcrChoice& ocr = {}) {
     if (path.find("__crash__") != std::string::npos) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;  // an access violation, as a reader's wild pointer
@@ -44,7 +45,7 @@ inline ProcessedFile convert_with_windows_faults(const std::string& path, const 
             std::abort();
         }
     }
-    return process_pdf(path, banco, password);
+    return process_pdf(path, banco, password, ocr);
 }
 
 }  // namespace quelmora::testing
