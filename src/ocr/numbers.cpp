@@ -1,6 +1,7 @@
 // Mending OCR'd amounts and dates by the shape of their column.
 #include "ocr/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -18,6 +19,7 @@ char digit_for(char c) {
         case 'Z': case 'z': return '2';
         case 'S': case 's': return '5';
         case 'B': return '8';
+        case '/': return '7';
         default: return 0;
     }
 }
@@ -177,6 +179,31 @@ std::string mended_date(const std::string& text) {
     return is_date(out) ? out : std::string();
 }
 
+std::string mended_rfc(const std::string& text) {
+    if (text.size() != 12 && text.size() != 13) return {};
+    const std::size_t letters = text.size() - 9;
+    std::string out = text;
+    for (std::size_t i = 0; i < letters; ++i)
+        if (!(text[i] >= 'A' && text[i] <= 'Z') && text[i] != '&') return {};
+    int real = 0;
+    for (std::size_t i = letters; i < letters + 6; ++i) {
+        if (digit(text[i])) {
+            ++real;
+        } else if (char d = digit_for(text[i])) {
+            out[i] = d;
+        } else {
+            return {};
+        }
+    }
+    for (std::size_t i = letters + 6; i < text.size(); ++i)
+        if (!digit(text[i]) && !(text[i] >= 'A' && text[i] <= 'Z')) return {};
+    if (real < 4 || out == text) return {};
+    const int month = (out[letters + 2] - '0') * 10 + (out[letters + 3] - '0');
+    const int day = (out[letters + 4] - '0') * 10 + (out[letters + 5] - '0');
+    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+    return out;
+}
+
 std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
     constexpr double kAligned = 5.0;  // points between edges of one column
     std::vector<bool> amount(words.size()), date(words.size());
@@ -190,6 +217,11 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (amount[i] || date[i]) continue;
         pdf::Word& w = words[i].word;
+        if (std::string rfc = mended_rfc(w.text); !rfc.empty()) {
+            changes.push_back({i, w.text, rfc});
+            w.text = std::move(rfc);
+            continue;
+        }
         // Amounts: right edges in one column.
         int in_column = 0, with_commas = 0, plain_thousands = 0;
         for (std::size_t j = 0; j < words.size(); ++j) {
@@ -217,6 +249,21 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
         w.text = used;
     }
     return changes;
+}
+
+std::vector<std::size_t> misread_amounts(const std::vector<ReadWord>& words) {
+    constexpr double kAligned = 5.0;
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& t = words[i].word.text;
+        if (is_amount(t) || is_date(t) || std::none_of(t.begin(), t.end(), digit)) continue;
+        int in_column = 0;
+        for (std::size_t j = 0; j < words.size(); ++j)
+            if (j != i && is_amount(words[j].word.text) && std::abs(words[j].word.x1 - words[i].word.x1) <= kAligned)
+                ++in_column;
+        if (in_column >= 2) out.push_back(i);
+    }
+    return out;
 }
 
 }  // namespace quelmora::ocr

@@ -35,10 +35,19 @@ std::string mended_amount(const std::string& text, bool grouped);
 // empty text.
 std::string mended_date(const std::string& text);
 
+// The RFC a word nearly is: three or four letters, a date of six figures
+// (letters read for figures there are put right when the date then holds),
+// three letters or figures. Empty text when the word is no RFC or is one already.
+std::string mended_rfc(const std::string& text);
+
 // Mends one page's words in place. A word is mended only when at least two
 // words of the page that are already amounts end where it ends (a right-aligned
 // amount column), or, for dates, begin where it begins; amounts follow the
-// column's grouping. Gives every change.
+// column's grouping. RFCs are mended wherever they are. Gives every change.
 std::vector<Mending> mend_page(std::vector<ReadWord>& words);
+
+// Words that stand in an amount column (as mend_page tells one) and carry a
+// figure but are no amount, even mended: an amount OCR could not read.
+std::vector<std::size_t> misread_amounts(const std::vector<ReadWord>& words);
 
 }  // namespace quelmora::ocr

@@ -200,12 +200,15 @@ ScanReading read_scan(const std::string& pdf_path, const ScanOptions& options) {
         for (std::size_t i = 0; i < words.size(); ++i) read[i] = words[i].word.text;
         for (const Mending& m : mend_page(words))
             out.lectura.corregidas.push_back({n, m.read, m.used, words[m.index].confidence});
+        std::vector<bool> doubtful(words.size());
+        for (std::size_t i : misread_amounts(words)) doubtful[i] = true;
         std::vector<pdf::Word> plain;
         plain.reserve(words.size());
         for (std::size_t i = 0; i < words.size(); ++i) {
             const ReadWord& w = words[i];
             if (w.confidence < kDoubtfulConfidence && (is_amount(w.word.text) || is_date(w.word.text)))
-                out.lectura.dudosas.push_back({n, read[i], w.word.text, w.confidence});
+                doubtful[i] = true;
+            if (doubtful[i]) out.lectura.dudosas.push_back({n, read[i], w.word.text, w.confidence});
             plain.push_back(w.word);
         }
         if (n > 1) out.text.push_back('\n');

@@ -24,7 +24,8 @@ struct ScanOptions {
     std::function<void(int page, int pages)> progress;
 };
 
-// Words below this confidence that are amounts or dates are doubtful.
+// Words below this confidence that are amounts or dates are doubtful, and so
+// are words in an amount column that are no amount.
 inline constexpr int kDoubtfulConfidence = 70;
 
 struct ScanReading {

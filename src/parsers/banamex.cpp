@@ -95,7 +95,7 @@ const Regex kCifraOtrosCargos(R"(Otros cargos\s+)" BNX_MONEY);
 const Regex kDigitosIniciales(R"(^[0-9\s]+)");
 
 const Regex kPalabraImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2})");
-const Regex kPiePagina(R"([0-9]{6}\.[A-Z0-9]+\.[A-Z]{2}\.[0-9]+\.[0-9]+)");
+const Regex kPiePagina(R"([0-9]{6}\.[A-Z0-9]+\.[A-Z0-9]{2}\.[0-9]+\.[0-9]+)");
 const Regex kFechaAncla(R"(([0-9]{1,2}) ([A-Z]{3}))");
 
 // ---- Helpers ------------------------------------------------------------------

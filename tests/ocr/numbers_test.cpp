@@ -20,6 +20,7 @@ TEST(MendedAmount, LettersAndSeparatorsTheColumnMakesPlain) {
         {"l,234.56", true, "1,234.56"},   // l for 1
         {"1,234.5I", true, "1,234.51"},   // I for 1
         {"12,3S4.00", true, "12,354.00"}, // S for 5 inside the figures
+        {"15,/31.52", true, "15,731.52"}, // a slash for 7
         {"S1,234.56", true, ""},          // a leading S may be the dollar sign
         {"1.234.56", true, "1,234.56"},   // comma read as a dot
         {"1,234,56", true, "1,234.56"},   // dot read as a comma
@@ -45,6 +46,19 @@ TEST(MendedDate, LettersInNumberFieldsOnly) {
     for (const auto& [read, mended] : cases) EXPECT_EQ(mended_date(read), mended) << read;
 }
 
+TEST(MendedRfc, FiguresOfTheDateOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"EDNO10203AB1", "EDN010203AB1"},   // O for 0 in the date
+        {"GOMJ8l0512QX9", "GOMJ810512QX9"}, // l for 1, four letters
+        {"EDN010203AB1", ""},               // already an RFC
+        {"EDNO1O2O3AB1", ""},               // too few real figures to be sure
+        {"EDNO11303AB1", ""},               // no month 13
+        {"EDNO10203ab1", ""},               // lower-case homoclave: not an RFC
+        {"REFERENCIA12", ""},
+    };
+    for (const auto& [read, mended] : cases) EXPECT_EQ(mended_rfc(read), mended) << read;
+}
+
 ReadWord word(const char* text, double x0, double x1, double top) { return {{text, x0, x1, top, top + 10}, 90}; }
 
 TEST(MendPage, OnlyWhereTheColumnLeavesNoDoubt) {
@@ -64,6 +78,13 @@ TEST(MendPage, OnlyWhereTheColumnLeavesNoDoubt) {
     EXPECT_EQ(words[5].word.text, "2,500.00");
     EXPECT_EQ(words[10].word.text, "1O.5O");
     EXPECT_EQ(words[11].word.text, "R3F.O1");
+}
+
+TEST(MisreadAmounts, WhatStandsInAnAmountColumnWithoutBeingOne) {
+    const std::vector<ReadWord> words = {word("1,000.00", 370, 400, 100), word("300.00", 375, 400, 112),
+                                         word("iii2sas", 372, 400, 124),  word("TELMEX", 370, 399, 136),
+                                         word("0055512", 150, 190, 124)};
+    EXPECT_EQ(misread_amounts(words), std::vector<std::size_t>{2});
 }
 
 TEST(MendPage, AColumnWithoutCommasKeepsAmountsUngrouped) {

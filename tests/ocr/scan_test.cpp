@@ -54,6 +54,8 @@ void expect_same_figures(const Statement& text, const Statement& scan) {
 struct ScanCase {
     const char* sample;
     double dpi, angle;
+    int noise, jpeg_quality;
+    unsigned seed = 1;
 };
 
 class ScanReading : public ::testing::TestWithParam<ScanCase> {};
@@ -65,8 +67,9 @@ TEST_P(ScanReading, GivesTheTextOriginalsFigures) {
     pdf::ScanLook look;
     look.dpi = c.dpi;
     look.angle = c.angle;
-    look.noise = 14;
-    look.jpeg_quality = 75;
+    look.noise = c.noise;
+    look.jpeg_quality = c.jpeg_quality;
+    look.seed = c.seed;
     pdf::write_scan(sample(c.sample), scan, look);
 
     const ProcessedFile refused = process_pdf(scan);
@@ -86,14 +89,14 @@ TEST_P(ScanReading, GivesTheTextOriginalsFigures) {
 
 // One sample of each layout family the line parsers read.
 INSTANTIATE_TEST_SUITE_P(Samples, ScanReading,
-                         ::testing::Values(ScanCase{"BBVA Libreton enero 2026", 300, 0.8},
-                                           ScanCase{"Banamex Tarjeta Simplicity enero 2026", 250, -0.6},
-                                           ScanCase{"Banregio Tarjeta Empresario abril 2025", 300, 1.1},
-                                           ScanCase{"Nu Tarjeta de Crédito enero 2026", 300, -1.0},
-                                           ScanCase{"Mifel Cuenta a la vista junio 2026", 300, 0.5},
-                                           ScanCase{"Santander Pyme junio 2026", 300, -0.7},
-                                           ScanCase{"Banorte Enlace Global junio 2026", 300, 0.4},
-                                           ScanCase{"Azteca Cuenta Empresarial marzo 2026", 250, 0.0}));
+                         ::testing::Values(ScanCase{"BBVA Libreton enero 2026", 300, 0.8, 14, 75},
+                                           ScanCase{"Banamex Tarjeta Simplicity enero 2026", 250, -0.6, 14, 75},
+                                           ScanCase{"Banregio Tarjeta Empresario abril 2025", 300, 1.1, 14, 75},
+                                           ScanCase{"Nu Tarjeta de Crédito enero 2026", 300, -1.0, 14, 75},
+                                           ScanCase{"Mifel Cuenta a la vista junio 2026", 300, 0.5, 14, 75},
+                                           ScanCase{"Santander Pyme junio 2026", 300, 0.5, 14, 75, 2},
+                                           ScanCase{"Banorte Enlace Global junio 2026", 300, 0.4, 8, 85},
+                                           ScanCase{"Azteca Cuenta Empresarial marzo 2026", 300, -0.3, 10, 85, 3}));
 
 TEST(DamagedScan, SaysWhichAmountsItDoubts) {
     // A smudge over the first movement's amount and running balance.

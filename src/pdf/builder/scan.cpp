@@ -71,8 +71,10 @@ void write_scan(const std::string& source_pdf, const std::string& out_pdf, const
         wear(image, look, n, random);
         PixPtr pix = to_pix(image);
         if (look.angle != 0) {
+            // Turned about the page's centre on a sheet of the same size, as a
+            // sheet lies askew on the copier's glass.
             PixPtr turned(pixRotate(pix.get(), float(look.angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
-                                    L_BRING_IN_WHITE, image.width, image.height));
+                                    L_BRING_IN_WHITE, 0, 0));
             if (!turned) throw PdfError("No se pudo girar la página " + std::to_string(n));
             pix = std::move(turned);
         }
