@@ -387,6 +387,7 @@ private:
         extras.csv = csv_->isChecked();
         extras.ofx = ofx_->isChecked();
         extras.ocr = ocr_->isChecked();
+        ocr_run_ = extras.ocr;
         run_in_background([=] { _convert(pdfs, out_dir, con, ind, banco, log, done, password, progress, extras); });
     }
 
@@ -415,7 +416,13 @@ private:
     void on_done(const std::vector<std::string>& esc, const std::vector<std::string>& prot, const std::string& guardados) {
         set_status_(guardados.empty() ? QStringLiteral("Listo")
                                       : QString::fromUtf8("Listo — Archivos guardados en %1").arg(path_q(guardados)));
-        if (!esc.empty())
+        if (!esc.empty() && ocr_run_)
+            aviso_de_archivos(window_, QString::fromUtf8("%1 — PDFs escaneados").arg(APP_NAME_Q),
+                              QStringLiteral("%1 PDF(s) son ESCANEOS y NO se pudieron convertir leyéndolos por OCR:"), esc,
+                              QString::fromUtf8("Revisa que el escaneo sea legible (al menos 200 dpi, la hoja derecha) o "
+                                                "captura esos estados a mano. El resto se procesó normalmente y los "
+                                                "omitidos quedaron listados en la hoja 'Resumen' del consolidado."));
+        else if (!esc.empty())
             aviso_de_archivos(window_, QString::fromUtf8("%1 — PDFs escaneados").arg(APP_NAME_Q),
                               QStringLiteral("%1 PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron:"), esc,
                               QString::fromUtf8("Estos archivos requieren OCR previo. El resto se procesó normalmente y "
@@ -442,6 +449,7 @@ private:
     QCheckBox* csv_ = nullptr;
     QCheckBox* ofx_ = nullptr;
     QCheckBox* ocr_ = nullptr;
+    bool ocr_run_ = false;  // the running (or last) conversion reads scans by OCR
     QComboBox* bank_ = nullptr;
     QStringList errors_;
 };

@@ -276,6 +276,8 @@ private slots:
         TempDir out;
         QWidget* w = procesar();
         find<QLineEdit>(w, "outDir")->setText(QString::fromStdString(out.root().string()));
+        QVERIFY(find<QCheckBox>(w, "ocr")->isChecked());
+        find<QCheckBox>(w, "ocr")->setChecked(false);  // scans refused, as without OCR
         add_paths(w, {lote.alta, lote.escaneado, lote.revisar, lote.protegido, lote.danado, lote.crash});
         convert_and_wait(w);
 
@@ -535,6 +537,19 @@ private slots:
         QWidget* w = procesar();
         find<QLineEdit>(w, "outDir")->setText(o);
         add_paths(w, {lote.escaneado});
+        // Read by OCR (the default), a scan of a blank grey page gives no text.
+        convert_and_wait(w);
+        QCOMPARE(column(find<QTableWidget>(w, "logTable")).value(0),
+                 QString::fromUtf8("[1/1] 📷 escaneo.pdf: El PDF es un escaneo y el OCR no encontró texto legible en "
+                                   "sus páginas."));
+        QCOMPARE(fake.boxes.size(), 1);
+        QVERIFY2(fake.boxes[0].texto.contains(QStringLiteral("leyéndolos por OCR")), qPrintable(fake.boxes[0].texto));
+        fake.boxes.clear();
+        QVERIFY(fs::is_empty(out.root()));
+        find<QTableWidget>(w, "logTable")->setRowCount(0);
+
+        // Without OCR it is refused.
+        find<QCheckBox>(w, "ocr")->setChecked(false);
         convert_and_wait(w);
         QCOMPARE(column(find<QTableWidget>(w, "logTable")),
                  (QStringList{QString::fromUtf8("[1/1] 📷 escaneo.pdf: PDF ESCANEADO sin capa de texto — requiere OCR"),
