@@ -166,7 +166,7 @@ void report_progress(const ProcessedFile& r, int done, int total) {
     } else if (r.scanned && r.read_by_ocr) {
         std::cerr << head << "ESCANEADO " << name << ": " << shown(r.error.value_or("")) << std::endl;
     } else if (r.scanned) {
-        std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR (usa --ocr)" << std::endl;
+        std::cerr << head << "ESCANEADO " << name << ": sin capa de texto, requiere OCR" << std::endl;
     } else if (r.encrypted) {
         std::cerr << head << "PROTEGIDO " << name << ": " << shown(r.error.value_or("")) << " (usa --password)"
                   << std::endl;
@@ -413,7 +413,7 @@ int run(const Options& o) {
     if (scanned) {
         std::cout << "\n⚠ AVISO: " << scanned
                   << (o.ocr ? " PDF(s) son ESCANEOS y NO se pudieron convertir leyéndolos por OCR:\n"
-                            : " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (usa --ocr para leerlos):\n");
+                            : " PDF(s) son ESCANEOS sin capa de texto y NO se convirtieron (requieren OCR):\n");
         for (std::size_t i = 0; i < pdfs.size(); ++i)
             if (outcomes[i].scanned) std::cout << "   ✗ " << file_name(pdfs[i]) << "\n";
     }

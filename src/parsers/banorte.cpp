@@ -67,9 +67,7 @@ const Regex kFechaCorte(R"(Fecha de corte\s*)" BANORTE_FECHA);
 const Regex kRfc(R"(RFC:\s*([A-ZÑ&]{3,4}[0-9]{6}[A-Z0-9]{3}))");
 const Regex kNoCliente(R"(NO\. DE CLIENTE:\s*(\S+))");
 const Regex kSucursal(R"(SUCURSAL:\s*([^\n]+))");
-// The CLABE is printed in groups; a scan's reading may join groups whose
-// blanks are narrow.
-const Regex kFilaResumen(R"((.+?)\s+([0-9]{10})\s+([0-9]{3})\s*([0-9]{3})\s*([0-9]{11})\s*([0-9])\s+)" BANORTE_DINERO
+const Regex kFilaResumen(R"((.+?)\s+([0-9]{10})\s+([0-9]{3})\s+([0-9]{3})\s+([0-9]{11})\s+([0-9])\s+)" BANORTE_DINERO
                          R"(\s+)" BANORTE_DINERO R"(\s*)");
 const Regex kImporte(R"(-?(?:[0-9]{1,3}(?:,[0-9]{3})*|[0-9]+)\.[0-9]{2}-?)");
 const Regex kFechaCorta(R"(([0-9]{2})-([A-Z]{3})-([0-9]{2}))");

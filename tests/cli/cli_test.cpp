@@ -32,7 +32,7 @@ using testing::TempDir;
 const std::string kUsage =
     "usage: quelmora [-h] [-o OUTPUT] [-d OUTPUT_DIR] [--consolidado XLSX]\n"
     "                [--solo-consolidado] [-j WORKERS] [--banco BANCO]\n"
-    "                [--password PASSWORD] [--bancos] [--version]\n"
+    "                [--password PASSWORD] [--ocr] [--bancos] [--version]\n"
     "                [--formato FORMATOS] [--cfdi CARPETA] [--rfc RFC]\n"
     "                [--boveda RAIZ] [--esquema NOMBRE] [--sin-renombrar]\n"
     "                [--mover] [--cliente-modo CODIGO] [--cliente TEXTO]\n"

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, ScanReading,
                                            ScanCase{"Nu Tarjeta de Crédito enero 2026", 300, -1.0, 14, 75},
                                            ScanCase{"Mifel Cuenta a la vista junio 2026", 300, 0.5, 14, 75},
                                            ScanCase{"Santander Pyme junio 2026", 300, 0.5, 14, 75, 2},
-                                           ScanCase{"Banorte Enlace Global junio 2026", 300, 0.4, 8, 85},
+                                           ScanCase{"Banregio Chequera abril 2025", 250, -0.9, 18, 70, 11},
                                            ScanCase{"Azteca Cuenta Empresarial marzo 2026", 300, -0.3, 10, 85, 3}));
 
 TEST(DamagedScan, SaysWhichAmountsItDoubts) {
