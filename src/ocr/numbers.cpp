@@ -73,6 +73,29 @@ std::vector<std::string_view> fields(std::string_view t, std::string& separators
     return out;
 }
 
+// Whether a word labelled RFC stands just left of word i on its row.
+bool after_rfc_label(const std::vector<ReadWord>& words, std::size_t i) {
+    const pdf::Word& w = words[i].word;
+    for (const ReadWord& r : words) {
+        const pdf::Word& l = r.word;
+        if (std::abs(l.top - w.top) > 3 || l.x1 > w.x0 || w.x0 - l.x1 > 30) continue;
+        std::string t;
+        for (char c : l.text)
+            if (c != '.' && c != ':') t.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+        if (t == "RFC" || t == "CONTRIBUYENTES") return true;
+    }
+    return false;
+}
+
+// An amount read into letters: a figure among other signs, no longer than the
+// longest amount a statement prints.
+bool garbled_figures(const std::string& t) {
+    if (t.size() > 16 || std::none_of(t.begin(), t.end(), digit)) return false;
+    return std::any_of(t.begin(), t.end(), [](char c) {
+        return !digit(c) && c != '.' && c != ',' && c != '$' && c != '-' && c != '(' && c != ')';
+    });
+}
+
 }  // namespace
 
 bool is_amount(const std::string& text) {
@@ -217,7 +240,7 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (amount[i] || date[i]) continue;
         pdf::Word& w = words[i].word;
-        if (std::string rfc = mended_rfc(w.text); !rfc.empty()) {
+        if (std::string rfc = after_rfc_label(words, i) ? mended_rfc(w.text) : std::string(); !rfc.empty()) {
             changes.push_back({i, w.text, rfc});
             w.text = std::move(rfc);
             continue;
@@ -256,7 +279,7 @@ std::vector<std::size_t> misread_amounts(const std::vector<ReadWord>& words) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& t = words[i].word.text;
-        if (is_amount(t) || is_date(t) || std::none_of(t.begin(), t.end(), digit)) continue;
+        if (is_amount(t) || is_date(t) || !garbled_figures(t)) continue;
         int in_column = 0;
         for (std::size_t j = 0; j < words.size(); ++j)
             if (j != i && is_amount(words[j].word.text) && std::abs(words[j].word.x1 - words[i].word.x1) <= kAligned)

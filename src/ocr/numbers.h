@@ -43,11 +43,13 @@ std::string mended_rfc(const std::string& text);
 // Mends one page's words in place. A word is mended only when at least two
 // words of the page that are already amounts end where it ends (a right-aligned
 // amount column), or, for dates, begin where it begins; amounts follow the
-// column's grouping. RFCs are mended wherever they are. Gives every change.
+// column's grouping. An RFC is mended where a word "RFC" (or
+// "Contribuyentes:") stands just left of it. Gives every change.
 std::vector<Mending> mend_page(std::vector<ReadWord>& words);
 
 // Words that stand in an amount column (as mend_page tells one) and carry a
-// figure but are no amount, even mended: an amount OCR could not read.
+// figure among letters or other signs, no amount even mended: an amount OCR
+// could not read. Bare figures (counts, references) are not among them.
 std::vector<std::size_t> misread_amounts(const std::vector<ReadWord>& words);
 
 }  // namespace quelmora::ocr

@@ -26,7 +26,7 @@ struct ScanOptions {
 
 // Words below this confidence that are amounts or dates are doubtful, and so
 // are words in an amount column that are no amount.
-inline constexpr int kDoubtfulConfidence = 70;
+inline constexpr int kDoubtfulConfidence = 40;
 
 struct ScanReading {
     std::vector<pdf::Line> lines;  // every page's lines, as extract_lines gives them

@@ -83,8 +83,17 @@ TEST(MendPage, OnlyWhereTheColumnLeavesNoDoubt) {
 TEST(MisreadAmounts, WhatStandsInAnAmountColumnWithoutBeingOne) {
     const std::vector<ReadWord> words = {word("1,000.00", 370, 400, 100), word("300.00", 375, 400, 112),
                                          word("iii2sas", 372, 400, 124),  word("TELMEX", 370, 399, 136),
-                                         word("0055512", 150, 190, 124)};
+                                         word("12", 390, 400, 148),       word("0055512", 150, 190, 124)};
     EXPECT_EQ(misread_amounts(words), std::vector<std::size_t>{2});
+}
+
+TEST(MendPage, AnRfcOnlyAfterItsLabel) {
+    std::vector<ReadWord> words = {word("R.F.C.", 330, 352, 90), word("EDNO10203AB1", 355, 412, 90),
+                                   word("RASTREO", 100, 140, 120), word("MBANO01002606", 143, 200, 120)};
+    const auto changes = mend_page(words);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(words[1].word.text, "EDN010203AB1");
+    EXPECT_EQ(words[3].word.text, "MBANO01002606");  // a tracking key, not an RFC
 }
 
 TEST(MendPage, AColumnWithoutCommasKeepsAmountsUngrouped) {
