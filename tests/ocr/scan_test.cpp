@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "ocr/scan_reader.h"
@@ -58,6 +59,8 @@ struct ScanCase {
     unsigned seed = 1;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.sample; }
+
 class ScanReading : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanReading, GivesTheTextOriginalsFigures) {
@@ -96,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Samples, ScanReading,
                                            ScanCase{"Mifel Cuenta a la vista junio 2026", 300, 0.5, 14, 75},
                                            ScanCase{"Santander Pyme junio 2026", 300, 0.5, 14, 75, 2},
                                            ScanCase{"Banregio Chequera abril 2025", 250, -0.9, 18, 70, 11},
-                                           ScanCase{"Azteca Cuenta Empresarial marzo 2026", 300, -0.3, 10, 85, 3}));
+                                           ScanCase{"Azteca Cuenta Empresarial marzo 2026", 300, -0.3, 10, 85, 3}),
+                         [](const ::testing::TestParamInfo<ScanCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.sample; *p; ++p)
+                                 if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9'))
+                                     name.push_back(*p);
+                             return name;
+                         });
 
 TEST(DamagedScan, SaysWhichAmountsItDoubts) {
     // A smudge over the first movement's amount and running balance.
