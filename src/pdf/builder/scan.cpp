@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 
 #include "core/errors.h"
@@ -71,7 +72,7 @@ void write_scan(const std::string& source_pdf, const std::string& out_pdf, const
         wear(image, look, n, random);
         PixPtr pix = to_pix(image);
         if (look.angle != 0) {
-            PixPtr turned(pixRotate(pix.get(), float(look.angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+            PixPtr turned(pixRotate(pix.get(), float(look.angle * std::numbers::pi / 180.0), L_ROTATE_AREA_MAP,
                                     L_BRING_IN_WHITE, image.width, image.height));
             if (!turned) throw PdfError("No se pudo girar la página " + std::to_string(n));
             pix = std::move(turned);
