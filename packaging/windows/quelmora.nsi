@@ -1,8 +1,10 @@
 ; The Windows setup program. scripts/build-windows stages the files and runs
 ;   makensis -DVERSION=x.y.z -DSTAGE=<folder> -DOUTFILE=<setup.exe> quelmora.nsi
-; where <folder> holds quelmora.exe with its DLLs, plugins and translations, and
-; files.nsh / unfiles.nsh list them (written by the same script), so that the
-; uninstaller removes exactly what was installed and nothing of the user's.
+; where <folder> holds quelmora.exe with its DLLs, plugins, translations and the
+; OCR's language data (tessdata\spa.traineddata, which the program looks for
+; beside itself), and files.nsh / unfiles.nsh list them (written by the same
+; script), so that the uninstaller removes exactly what was installed and
+; nothing of the user's.
 Target amd64-unicode
 Unicode true
 SetCompressor /SOLID lzma

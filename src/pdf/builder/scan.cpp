@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 
 #include "core/errors.h"
@@ -73,7 +74,7 @@ void write_scan(const std::string& source_pdf, const std::string& out_pdf, const
         if (look.angle != 0) {
             // Turned about the page's centre on a sheet of the same size, as a
             // sheet lies askew on the copier's glass.
-            PixPtr turned(pixRotate(pix.get(), float(look.angle * M_PI / 180.0), L_ROTATE_AREA_MAP,
+            PixPtr turned(pixRotate(pix.get(), float(look.angle * std::numbers::pi / 180.0), L_ROTATE_AREA_MAP,
                                     L_BRING_IN_WHITE, 0, 0));
             if (!turned) throw PdfError("No se pudo girar la página " + std::to_string(n));
             pix = std::move(turned);
