@@ -96,6 +96,24 @@ bool garbled_figures(const std::string& t) {
     });
 }
 
+// The word without the quote marks OCR sometimes reads beside figures (specks
+// near a date or an amount).
+std::string without_quotes(const std::string& t) {
+    auto quote_at_end = [&](std::string_view s, bool front) -> std::size_t {
+        if (s.empty()) return 0;
+        const char c = front ? s.front() : s.back();
+        if (c == '"' || c == '\'' || c == '`') return 1;
+        for (std::string_view q : {"\u2018", "\u2019", "\u201C", "\u201D"})
+            if (front ? s.substr(0, q.size()) == q : (s.size() >= q.size() && s.substr(s.size() - q.size()) == q))
+                return q.size();
+        return 0;
+    };
+    std::string_view s = t;
+    while (std::size_t n = quote_at_end(s, true)) s.remove_prefix(n);
+    while (std::size_t n = quote_at_end(s, false)) s.remove_suffix(n);
+    return std::string(s);
+}
+
 }  // namespace
 
 bool is_amount(const std::string& text) {
@@ -256,16 +274,17 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
             else if (frame(t).core.size() > 6)
                 ++plain_thousands;
         }
+        const std::string bare = without_quotes(w.text);
         std::string used;
-        if (in_column >= 2) {
+        if (in_column >= 2 && !bare.empty()) {
             const bool grouped = with_commas > 0 || (plain_thousands == 0 && page_grouped);
-            used = mended_amount(w.text, grouped);
+            used = mended_amount(bare, grouped);
         }
-        if (used.empty()) {
+        if (used.empty() && !bare.empty()) {
             int dates = 0;
             for (std::size_t j = 0; j < words.size(); ++j)
                 if (date[j] && std::abs(words[j].word.x0 - w.x0) <= kAligned) ++dates;
-            if (dates >= 2) used = mended_date(w.text);
+            if (dates >= 2) used = mended_date(bare);
         }
         if (used.empty() || used == w.text) continue;
         changes.push_back({i, w.text, used});

@@ -40,7 +40,8 @@ std::string mended_date(const std::string& text);
 // three letters or figures. Empty text when the word is no RFC or is one already.
 std::string mended_rfc(const std::string& text);
 
-// Mends one page's words in place. A word is mended only when at least two
+// Mends one page's words in place (quote marks read beside a word's figures
+// dropped too). A word is mended only when at least two
 // words of the page that are already amounts end where it ends (a right-aligned
 // amount column), or, for dates, begin where it begins; amounts follow the
 // column's grouping. An RFC is mended where a word "RFC" (or

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/errors.h"
@@ -31,6 +33,15 @@ std::string tessdata_folder() {
     return {};
 }
 
+// The language data read by the program rather than by the engine, whose C
+// library would read a path with accents in the system's code page on Windows.
+bool read_language_file(const char* name, std::vector<char>* data) {
+    std::ifstream in(to_path(name), std::ios::binary);
+    if (!in) return false;
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 // One recogniser per thread, loaded on first use: loading the language data
 // costs more than a small page.
 tesseract::TessBaseAPI& engine() {
@@ -41,8 +52,8 @@ tesseract::TessBaseAPI& engine() {
         // Without the word lists: a statement's names, codes and references are
         // not dictionary words, and the lists would "mend" them into some.
         std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"}, values = {"0", "0"};
-        if (fresh->Init(folder.empty() ? nullptr : folder.c_str(), kLanguage, tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                        &names, &values, false) != 0)
+        if (fresh->Init(folder.empty() ? nullptr : folder.c_str(), 0, kLanguage, tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                        &names, &values, false, &read_language_file) != 0)
             throw PdfError(std::string("No se encontraron los datos de idioma del OCR (") + kLanguage +
                            ".traineddata). Reinstala el programa o instala el paquete de idioma español de Tesseract.");
         fresh->SetPageSegMode(tesseract::PSM_AUTO);

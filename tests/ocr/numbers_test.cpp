@@ -68,13 +68,16 @@ TEST(MendPage, OnlyWhereTheColumnLeavesNoDoubt) {
         word("07/ENE", 30, 57, 124),   word("PAGO", 70, 100, 124),      word("300.00", 375, 400, 124),
         word("08/ENE", 30, 57, 136),   word("1O.5O", 150, 170, 136),    // no amount column ends there
         word("R3F.O1", 250, 280, 136),                                    // a reference, not an amount
+        word("09/ENE\u201D", 30, 58, 148), word("'1,200.00", 369, 400, 148),
     };
     const auto changes = mend_page(words);
-    ASSERT_EQ(changes.size(), 2u);
+    ASSERT_EQ(changes.size(), 4u);
     EXPECT_EQ(changes[0].read, "O6/ENE");
     EXPECT_EQ(changes[0].used, "06/ENE");
     EXPECT_EQ(changes[1].read, "2,5OO.00");
     EXPECT_EQ(changes[1].used, "2,500.00");
+    EXPECT_EQ(changes[2].used, "09/ENE");    // a quote mark beside a date
+    EXPECT_EQ(changes[3].used, "1,200.00");  // and beside an amount
     EXPECT_EQ(words[5].word.text, "2,500.00");
     EXPECT_EQ(words[10].word.text, "1O.5O");
     EXPECT_EQ(words[11].word.text, "R3F.O1");
