@@ -52,6 +52,15 @@ void expect_same_figures(const Statement& text, const Statement& scan) {
     }
 }
 
+// A scan read by OCR the way the program reads one: in a worker process. The
+// recogniser's models then never load into the test process, which starts
+// other tests' workers.
+ProcessedFile read_by_ocr(const std::string& scan) {
+    BatchOptions options;
+    options.ocr = true;
+    return process_batch({scan}, options).at(0);
+}
+
 struct ScanCase {
     const char* sample;
     double dpi, angle;
@@ -80,7 +89,7 @@ TEST_P(ScanReading, GivesTheTextOriginalsFigures) {
     EXPECT_FALSE(refused.read_by_ocr);
 
     const ProcessedFile text = process_pdf(sample(c.sample));
-    const ProcessedFile read = process_pdf(scan, std::nullopt, std::nullopt, OcrChoice{true, {}});
+    const ProcessedFile read = read_by_ocr(scan);
     ASSERT_TRUE(text.ok());
     ASSERT_TRUE(read.ok()) << read.error.value_or("");
     EXPECT_TRUE(read.read_by_ocr);
@@ -115,7 +124,7 @@ TEST(DamagedScan, SaysWhichAmountsItDoubts) {
     pdf::ScanLook look;
     look.blots.push_back({1, 420, 326, 523, 340});
     pdf::write_scan(sample("BBVA Libreton enero 2026"), scan, look);
-    const ProcessedFile read = process_pdf(scan, std::nullopt, std::nullopt, OcrChoice{true, {}});
+    const ProcessedFile read = read_by_ocr(scan);
     ASSERT_TRUE(read.statement) << read.error.value_or("");
     EXPECT_LT(read.validation->score, 100);
     const bool doubted = !read.statement->lectura_ocr->dudosas.empty();
