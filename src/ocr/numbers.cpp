@@ -281,10 +281,15 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
             used = mended_amount(bare, grouped);
         }
         if (used.empty() && !bare.empty()) {
-            int dates = 0;
-            for (std::size_t j = 0; j < words.size(); ++j)
-                if (date[j] && std::abs(words[j].word.x0 - w.x0) <= kAligned) ++dates;
-            if (dates >= 2) used = mended_date(bare);
+            // A column of dates: two other words beginning here that are dates,
+            // or become dates mended, one of them a date as read.
+            int clean = 0, dates = 0;
+            for (std::size_t j = 0; j < words.size(); ++j) {
+                if (j == i || std::abs(words[j].word.x0 - w.x0) > kAligned) continue;
+                if (date[j]) ++clean;
+                if (date[j] || !mended_date(without_quotes(words[j].word.text)).empty()) ++dates;
+            }
+            if (clean >= 1 && dates >= 2) used = mended_date(bare);
         }
         if (used.empty() || used == w.text) continue;
         changes.push_back({i, w.text, used});

@@ -43,7 +43,8 @@ std::string mended_rfc(const std::string& text);
 // Mends one page's words in place (quote marks read beside a word's figures
 // dropped too). A word is mended only when at least two
 // words of the page that are already amounts end where it ends (a right-aligned
-// amount column), or, for dates, begin where it begins; amounts follow the
+// amount column), or, for dates, when two others begin where it begins that
+// are dates or mend into dates, one of them as read; amounts follow the
 // column's grouping. An RFC is mended where a word "RFC" (or
 // "Contribuyentes:") stands just left of it. Gives every change.
 std::vector<Mending> mend_page(std::vector<ReadWord>& words);

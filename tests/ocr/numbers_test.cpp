@@ -99,6 +99,15 @@ TEST(MendPage, AnRfcOnlyAfterItsLabel) {
     EXPECT_EQ(words[3].word.text, "MBANO01002606");  // a tracking key, not an RFC
 }
 
+TEST(MendPage, ADateColumnWithOneCleanDateStillMendsItsNeighbours) {
+    std::vector<ReadWord> words = {word("31/DIC\u201D", 36, 60, 100), word("O5/ENE", 36, 63, 112),
+                                   word("19/ENE", 36, 63, 124), word("O1/ENE", 200, 227, 124)};
+    mend_page(words);
+    EXPECT_EQ(words[0].word.text, "31/DIC");
+    EXPECT_EQ(words[1].word.text, "05/ENE");
+    EXPECT_EQ(words[3].word.text, "O1/ENE");  // alone where it begins
+}
+
 TEST(MendPage, AColumnWithoutCommasKeepsAmountsUngrouped) {
     std::vector<ReadWord> words = {word("1500.00", 370, 400, 100), word("2300.00", 370, 400, 112),
                                    word("4OOO.5O", 370, 400, 124)};
