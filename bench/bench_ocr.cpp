@@ -14,10 +14,6 @@
 #include "pdf/document.h"
 #include "pipeline/process.h"
 
-#ifndef QUELMORA_SOURCE_DIR
-#define QUELMORA_SOURCE_DIR "."
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;

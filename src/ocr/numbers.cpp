@@ -8,6 +8,8 @@
 namespace quelmora::ocr {
 namespace {
 
+constexpr double kAligned = 5.0;  // points between the edges of one column's words
+
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -246,7 +248,6 @@ std::string mended_rfc(const std::string& text) {
 }
 
 std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
-    constexpr double kAligned = 5.0;  // points between edges of one column
     std::vector<bool> amount(words.size()), date(words.size());
     bool page_grouped = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -299,7 +300,6 @@ std::vector<Mending> mend_page(std::vector<ReadWord>& words) {
 }
 
 std::vector<std::size_t> misread_amounts(const std::vector<ReadWord>& words) {
-    constexpr double kAligned = 5.0;
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& t = words[i].word.text;

@@ -1,7 +1,6 @@
 // Tesseract and Leptonica behind read_scan: nothing else in the tree sees them.
 #include "ocr/scan_reader.h"
 
-#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -16,6 +15,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/unicode.h"
+#include "ocr/pix.h"
 #include "platform/environment.h"
 
 namespace quelmora::ocr {
@@ -60,25 +60,6 @@ tesseract::TessBaseAPI& engine() {
         api = std::move(fresh);
     }
     return *api;
-}
-
-struct PixDeleter {
-    void operator()(Pix* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
-
-PixPtr to_pix(const pdf::GrayImage& image) {
-    PixPtr pix(pixCreate(image.width, image.height, 8));
-    if (!pix) throw PdfError("No hay memoria para la imagen de la página");
-    l_uint32* data = pixGetData(pix.get());
-    const l_int32 wpl = pixGetWpl(pix.get());
-    for (int y = 0; y < image.height; ++y) {
-        l_uint32* line = data + std::ptrdiff_t(y) * wpl;
-        const std::uint8_t* row = image.pixels.data() + std::ptrdiff_t(y) * image.width;
-        for (int x = 0; x < image.width; ++x) SET_DATA_BYTE(line, x, row[x]);
-    }
-    pixSetResolution(pix.get(), int(image.dpi), int(image.dpi));
-    return pix;
 }
 
 // A recognised word in pixels, with the height of its row's baseline under it.

@@ -1,8 +1,6 @@
 // Copier-worn scans: MuPDF draws the pages, Leptonica turns and compresses them.
 #include "pdf/builder/scan.h"
 
-#include <leptonica/allheaders.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,16 +8,15 @@
 #include <random>
 
 #include "core/errors.h"
+#include "ocr/pix.h"
 #include "pdf/builder/pdf_builder.h"
 #include "pdf/document.h"
 
 namespace quelmora::pdf {
 namespace {
 
-struct PixDeleter {
-    void operator()(Pix* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+using ocr::PixPtr;
+using ocr::to_pix;
 
 void wear(GrayImage& image, const ScanLook& look, int page, std::mt19937& random) {
     const double px = image.dpi / 72.0;
@@ -38,17 +35,6 @@ void wear(GrayImage& image, const ScanLook& look, int page, std::mt19937& random
         std::uniform_int_distribution<int> speckle(-look.noise, look.noise);
         for (auto& p : image.pixels) p = std::uint8_t(std::clamp(int(p) + speckle(random), 0, 255));
     }
-}
-
-PixPtr to_pix(const GrayImage& image) {
-    PixPtr pix(pixCreate(image.width, image.height, 8));
-    if (!pix) throw PdfError("sin memoria para la imagen");
-    l_uint32* data = pixGetData(pix.get());
-    const l_int32 wpl = pixGetWpl(pix.get());
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            SET_DATA_BYTE(data + std::ptrdiff_t(y) * wpl, x, image.pixels[std::size_t(y) * image.width + x]);
-    return pix;
 }
 
 std::string raw_pixels(Pix* pix) {
